@@ -1,0 +1,130 @@
+// The run sequence: one pass from the command line to the picture, in the order the machine
+// expects it.
+#include "front/run.h"
+
+#include <cstring>
+
+#include "front/arg_list.h"
+#include "front/layer_settings.h"
+#include "front/option_parser.h"
+#include "front/settings_file.h"
+#include "paint/date_strings.h"
+#include "paint/fill_layers.h"
+#include "paint/line_pattern.h"
+#include "paint/marker.h"
+#include "paint/ruled_lines.h"
+#include "paint/star_table.h"
+#include "platform/run_exit.h"
+
+namespace mok {
+
+namespace {
+
+const char param_error_message[] =
+    "\x83\x70\x83\x89\x83\x81\x81\x5b\x83\x5e\x82\xaa\x88\xe1\x82\xa2\x82\xdc\x82\xb7\x82\xe6"
+    "\x81\x60\x82\xf1\n";  // "パラメータが違いますよ～ん\n"
+
+void set_slot(graphics& g, int16_t slot, const colour_triple& c) {
+  g.setrgbpalette(slot, c.r, c.g, c.b);
+}
+
+int run_sequence(int argc, const char* const* argv, console& con, graphics& gfx, clock_fn today) {
+  // 1. The run's own state.
+  arg_list args;
+  layer_settings settings;
+  int16_t graph_driver = PC98_DRIVER;
+  int16_t graph_mode = PC98_640x400;
+  uint8_t fill_pattern[8];
+  std::memcpy(fill_pattern, user_fill_pattern, sizeof fill_pattern);
+  const uint16_t line_pattern = user_line_pattern;
+  date_strings dates;
+
+  // 2. The argument list: today's settings line, then the command line.
+  bool overflow = false;
+  args.count = assemble_arg_list(argc, argv, args, con, today, overflow);
+
+  // 3. A blank text screen for whatever the run shows.
+  con.clrscr();
+
+  // 4. The options; a help option ends the run here.  What did not fit the list is malformed.
+  parse_options(args, args.count, settings, con);
+  if (overflow) settings.param_error = 1;
+
+  // 5. The graphics system, which blanks and shows the plane.
+  gfx.registerbgidriver(pc98_driver);
+  gfx.initgraph(&graph_driver, &graph_mode, "");
+
+  // 6. Starting the graphics system hid the cursor.
+  con._setcursortype(_NORMALCURSOR);
+
+  // 7. Today's date, for the labels.
+  format_date_strings(dates, today());
+
+  // 8. and 9. The two ends that leave the plane blank and hidden.
+  if (settings.param_error) {
+    con.print(param_error_message);
+    gfx.closegraph();
+    return 1;
+  }
+  if (settings.clear_requested) {
+    gfx.closegraph();
+    return 1;
+  }
+
+  // 10. The layers, in their fixed order, each in its own palette slot.
+  if (settings.bg_given != 0) {
+    set_slot(gfx, 0, settings.bg_rgb);
+    paint_background(gfx);
+  }
+  if (settings.fill_style != -1) {
+    set_slot(gfx, 1, settings.fill_rgb);
+    paint_fill(gfx, settings.fill_style, fill_pattern);
+  }
+  if (settings.hrule_style != -1) {
+    set_slot(gfx, 2, settings.hrule_rgb);
+    draw_horizontal_rules(gfx, settings.hrule_style, settings.row_count, 2);
+  }
+  if (settings.vrule_style != -1) {
+    set_slot(gfx, 3, settings.vrule_rgb);
+    draw_vertical_rules(gfx, settings.vrule_style, 3, settings.vrule_spacing);
+  }
+  if (settings.left_style != -1) {
+    set_slot(gfx, 4, settings.left_rgb);
+    draw_marker(gfx, marker_side::left, settings.left_column, settings.left_style, line_pattern,
+                settings.left_label_given, settings.left_label, dates);
+  }
+  if (settings.right_style != -1) {
+    set_slot(gfx, 5, settings.right_rgb);
+    draw_marker(gfx, marker_side::right, settings.right_column, settings.right_style,
+                line_pattern, settings.right_label_given, settings.right_label, dates);
+  }
+  if (settings.star_given != -1) {
+    set_slot(gfx, 6, settings.star_rgb);
+    draw_star_table(gfx, settings.star_style, 6);
+  }
+  if (settings.stripe_given != -1) {
+    set_slot(gfx, 7, settings.stripe_rgb);
+    paint_stripes(gfx, settings.stripe_style, fill_pattern);
+  }
+
+  // 11. Starting the graphics system switched the function-key line off.
+  con.function_key_line(true);
+
+  // 12. The graphics system stays open, so the picture stays shown.
+  return 0;
+}
+
+}  // namespace
+
+int run(int argc, const char* const* argv, console& con, graphics& gfx, clock_fn today) {
+  int status;
+  try {
+    status = run_sequence(argc, argv, con, gfx, today);
+  } catch (const run_exit& e) {
+    status = e.status;
+  }
+  con.flush();
+  return status;
+}
+
+}  // namespace mok

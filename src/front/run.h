@@ -1,0 +1,14 @@
+// One run of mok, from the command line to the picture left on the graphics plane.
+#pragma once
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/graphics.h"
+
+namespace mok {
+
+// Runs the whole sequence and returns the exit status; every way the run can end comes back
+// here, also those that end it from deep inside.
+int run(int argc, const char* const* argv, console& con, graphics& gfx, clock_fn today);
+
+}  // namespace mok

@@ -1,0 +1,32 @@
+// The settings file named by MOK_INIT, and the argument list built from it and the command line.
+#pragma once
+
+#include <cstdint>
+
+#include "front/arg_list.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+
+namespace mok {
+
+// Fills list from today's settings line (or the Default line) and the command line, and returns
+// the count.  Ends the run with status 1 when the file cannot be opened; a command line that
+// does not fit the list (an argument over 255 bytes,
+// more than 60 entries) sets overflow; the list then holds the entries before the one that did
+// not fit.
+int16_t assemble_arg_list(int argc, const char* const* argv, arg_list& list, console& con,
+                          clock_fn today, bool& overflow);
+
+// Stores the chosen line's tokens in entries 0 to n - 1 and n in count, and returns 1; returns 0,
+// touching nothing, when there are no settings.  Ends the run with status 1 when the file cannot
+// be opened.
+int read_settings_file(arg_list& list, int16_t& count, console& con, clock_fn today);
+
+// The next token at cursor, or nullptr; writes NUL over the delimiters it passes and leaves the
+// cursor on the next token or at the end of the text.
+char* split_token(char** cursor, const char* delimiters);
+
+// True if c is one of the characters of set.
+bool is_delimiter(const char* set, char c);
+
+}  // namespace mok

@@ -1,0 +1,25 @@
+// Today's date in the six forms a marker label can carry, and the token that names one.
+#pragma once
+
+#include <ctime>
+
+namespace mok {
+
+constexpr int date_string_count = 6;
+constexpr int date_string_size = 20;  // at most 19 bytes of text and a NUL
+
+// Date string n (1 to 6) is text[n - 1].
+struct date_strings {
+  char text[date_string_count][date_string_size] = {};
+};
+
+extern const char* const english_weekday_names[7];
+extern const char* const japanese_weekday_names[7];  // Shift_JIS
+
+// Fills all six strings from a local calendar date.
+void format_date_strings(date_strings& out, const std::tm& today);
+
+// Replaces the first well-formed date token %Dn% (n from 1 to 6) in label, a 128-byte buffer.
+void expand_date_token(char* label, const date_strings& dates);
+
+}  // namespace mok

@@ -1,0 +1,19 @@
+// The column marker lines /L and /R with their vertical labels.
+#pragma once
+
+#include <cstdint>
+
+#include "paint/date_strings.h"
+#include "platform/graphics.h"
+
+namespace mok {
+
+enum class marker_side { left, right };
+
+// Draws one side's line at the text column and, when label_given is not -1, its label after the
+// date substitution (label is a 128-byte buffer, rewritten in place).
+void draw_marker(graphics& g, marker_side side, int16_t column, int16_t style,
+                 uint16_t line_pattern, int16_t label_given, char* label,
+                 const date_strings& dates);
+
+}  // namespace mok

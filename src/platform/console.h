@@ -1,0 +1,56 @@
+// The text console: control sequences to the console device, text to standard output.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace mok {
+
+constexpr int16_t _NOCURSOR = 0;      // NOLINT: the console library's own name
+constexpr int16_t _NORMALCURSOR = 2;  // NOLINT: the console library's own name
+
+class console {
+ public:
+  // control_fd receives the escape sequences (-1 drops them); text goes to out.  When
+  // to_utf8 is set, text held in Shift_JIS is shown converted to UTF-8.
+  console(int control_fd, std::FILE* out, bool to_utf8);
+  ~console();
+  console(const console&) = delete;
+  console& operator=(const console&) = delete;
+
+  // The console of this process: the device named by MOK_CONSOLE, else /dev/tty, and standard
+  // output, converted to UTF-8 when it is a terminal whose locale asks for UTF-8.
+  static int open_control_device();
+  static bool stdout_wants_utf8();
+
+  // Blanks the text screen and homes the cursor.
+  void clrscr();
+  // _NORMALCURSOR shows the normal cursor; _NOCURSOR hides it.
+  void _setcursortype(int16_t type);  // NOLINT: the console library's own name
+  // Switches the function-key line (the bottom text row) on or off.
+  void function_key_line(bool on);
+
+  // Writes a NUL-terminated Shift_JIS text to standard output, each line feed as CR LF.
+  void print(const char* text);
+  // Writes bytes to standard output exactly as given.
+  void write_raw(const char* bytes, std::size_t n);
+  void flush();
+
+  // Sends bytes to the console device as they are.
+  void send_control(const char* bytes, std::size_t n);
+  bool has_control_device() const { return control_fd_ >= 0; }
+  int control_fd() const { return control_fd_; }
+
+ private:
+  void send_control(const char* text);
+  void emit(const char* bytes, std::size_t n);
+
+  int control_fd_;
+  std::FILE* out_;
+  bool to_utf8_;
+  void* iconv_;  // iconv_t, opened on first use
+};
+
+}  // namespace mok

@@ -1,0 +1,108 @@
+// The graphics library with its PC-9801 driver, emulated on a plane in memory.
+//
+// The operations keep the names and arguments the programs of the machine know.  The state they
+// share (colours, styles, text settings) lives in this object, which the painter is handed by
+// reference.  Every raster primitive clips to the screen in one place before it draws.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "platform/console.h"
+#include "platform/plane.h"
+
+namespace mok {
+
+// Line styles.
+constexpr int16_t SOLID_LINE = 0;
+constexpr int16_t DOTTED_LINE = 1;
+constexpr int16_t CENTER_LINE = 2;
+constexpr int16_t DASHED_LINE = 3;
+constexpr int16_t USERBIT_LINE = 4;
+constexpr int16_t NORM_WIDTH = 1;
+
+// Fill styles.
+constexpr int16_t EMPTY_FILL = 0;
+constexpr int16_t SOLID_FILL = 1;
+constexpr int16_t LINE_FILL = 2;
+constexpr int16_t LTSLASH_FILL = 3;
+constexpr int16_t SLASH_FILL = 4;
+constexpr int16_t BKSLASH_FILL = 5;
+constexpr int16_t LTBKSLASH_FILL = 6;
+constexpr int16_t HATCH_FILL = 7;
+constexpr int16_t XHATCH_FILL = 8;
+constexpr int16_t INTERLEAVE_FILL = 9;
+constexpr int16_t WIDE_DOT_FILL = 10;
+constexpr int16_t CLOSE_DOT_FILL = 11;
+constexpr int16_t USER_FILL = 12;
+
+// Text.
+constexpr int16_t DEFAULT_FONT = 0;
+constexpr int16_t HORIZ_DIR = 0;
+constexpr int16_t VERT_DIR = 1;
+constexpr int16_t LEFT_TEXT = 0;
+constexpr int16_t CENTER_TEXT = 1;
+constexpr int16_t RIGHT_TEXT = 2;
+constexpr int16_t BOTTOM_TEXT = 0;
+constexpr int16_t TOP_TEXT = 2;
+
+// The driver for the PC-9801's normal-resolution display, held in the program.
+constexpr int16_t PC98_DRIVER = 1;
+constexpr int16_t PC98_640x400 = 1;
+extern const unsigned char pc98_driver[];
+
+// The message and status with which every operation but closegraph ends the run when the
+// graphics system was not started.
+extern const char bgi_not_initialized_message[];
+constexpr int bgi_error_status = 255;
+
+class graphics {
+ public:
+  // con receives the console control that starting and closing the system sends, and the
+  // library's error message.  prepare_display answers whether the picture can be kept; when it
+  // answers false, initgraph fails.
+  graphics(console& con, std::function<bool()> prepare_display);
+
+  int registerbgidriver(const void* driver);
+  void initgraph(int16_t* driver, int16_t* mode, const char* path);
+  void closegraph();
+  void setrgbpalette(int16_t slot, int16_t red, int16_t green, int16_t blue);
+  void setbkcolor(int16_t slot);
+  void setcolor(int16_t slot);
+  void setlinestyle(int16_t style, uint16_t pattern, int16_t thickness);
+  void line(int x1, int y1, int x2, int y2);
+  void setfillstyle(int16_t style, int16_t slot);
+  void setfillpattern(const uint8_t* rows, int16_t slot);
+  void bar(int left, int top, int right, int bottom);
+  void settextstyle(int16_t font, int16_t direction, int16_t size);
+  void setusercharsize(int mult_x, int div_x, int mult_y, int div_y);
+  void settextjustify(int16_t horizontal, int16_t vertical);
+  void outtextxy(int x, int y, const char* text);
+
+  // True once initgraph has succeeded (also after closegraph): the plane is to be kept.
+  bool started() const { return started_; }
+  const plane& screen() const { return plane_; }
+  plane& screen() { return plane_; }
+
+ private:
+  // Ends the run with the library's error unless the system was started.
+  void require_started();
+
+  console& con_;
+  std::function<bool()> prepare_display_;
+  plane plane_;
+  bool started_ = false;
+  bool open_ = false;
+
+  uint8_t color_ = 15;
+  uint8_t bkcolor_ = 0;
+  uint16_t line_pattern_ = 0xFFFF;
+  uint8_t fill_rows_[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  uint8_t fill_color_ = 15;
+  int16_t text_direction_ = HORIZ_DIR;
+  int16_t justify_h_ = LEFT_TEXT;
+  int16_t justify_v_ = TOP_TEXT;
+  int advance_ = 8;  // pixels a single byte moves the text along
+};
+
+}  // namespace mok
