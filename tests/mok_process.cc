@@ -1,0 +1,176 @@
+#include "mok_process.h"
+
+#include <fcntl.h>
+#include <png.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace mok::testing {
+
+temp_dir::temp_dir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "mok-test-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+  path_ = pattern;
+}
+
+temp_dir::~temp_dir() {
+  std::error_code ignored;
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add, ignored);
+  std::filesystem::remove_all(path_, ignored);
+}
+
+mok_env env_in(const temp_dir& dir) {
+  mok_env env;
+  env.home = dir.path();
+  env.screen = dir.file("screen.png");
+  env.console = dir.file("console.log");
+  return env;
+}
+
+std::optional<std::string> read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+namespace {
+
+int spawn(const std::vector<std::string>& args, const mok_env& env,
+          const std::vector<std::string>& command_prefix, const std::string& out_path,
+          const std::string& err_path) {
+  std::vector<std::string> envs = {"PATH=/usr/local/bin:/usr/bin:/bin", "TZ=UTC"};
+  if (!env.home.empty()) envs.push_back("HOME=" + env.home);
+  if (!env.screen.empty()) envs.push_back("MOK_SCREEN=" + env.screen);
+  if (!env.console.empty()) envs.push_back("MOK_CONSOLE=" + env.console);
+  for (const std::string& e : env.extra) {
+    const std::string name = e.substr(0, e.find('=') + 1);
+    for (auto it = envs.begin(); it != envs.end();) {
+      it = it->compare(0, name.size(), name) == 0 ? envs.erase(it) : it + 1;
+    }
+    if (e.size() > name.size()) envs.push_back(e);
+  }
+
+  std::vector<std::string> argv_s = command_prefix;
+  argv_s.push_back(MOK_BINARY);
+  argv_s.insert(argv_s.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : argv_s) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (std::string& e : envs) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  // A session of its own: the child must not find this process's terminal as its console.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+  pid_t pid = -1;
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  return spawned == 0 ? pid : -1;
+}
+
+}  // namespace
+
+int spawn_mok(const std::vector<std::string>& args, const mok_env& env) {
+  return spawn(args, env, {}, "/dev/null", "/dev/null");
+}
+
+int wait_mok(int pid) {
+  if (pid < 0) return -1;
+  int wstatus = 0;
+  while (::waitpid(pid, &wstatus, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+}
+
+process_result run_mok(const std::vector<std::string>& args, const mok_env& env,
+                       const std::vector<std::string>& command_prefix) {
+  temp_dir io;
+  const std::string out_path = io.file("out");
+  const std::string err_path = io.file("err");
+  process_result result;
+  result.status = wait_mok(spawn(args, env, command_prefix, out_path, err_path));
+  result.out = read_file(out_path).value_or("");
+  result.err = read_file(err_path).value_or("");
+  return result;
+}
+
+std::optional<display_image> read_display_file(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return std::nullopt;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  display_image image;
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(f);
+    return std::nullopt;
+  }
+  png_init_io(png, f);
+  png_read_png(png, info, PNG_TRANSFORM_PACKING, nullptr);
+  // As stored, before the packing transform widened the pixels to bytes.
+  const auto raw = read_file(path).value_or("");
+  if (raw.size() > 25) {
+    image.bit_depth = static_cast<uint8_t>(raw[24]);
+    image.colour_type = static_cast<uint8_t>(raw[25]);
+  }
+  if (png_get_image_width(png, info) != screen_width ||
+      png_get_image_height(png, info) != screen_height) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(f);
+    return std::nullopt;
+  }
+  png_bytepp rows = png_get_rows(png, info);
+  for (int y = 0; y < screen_height; ++y) {
+    for (int x = 0; x < screen_width; ++x) image.screen.at(x, y) = rows[y][x];
+  }
+  png_colorp colours = nullptr;
+  int n = 0;
+  if (png_get_PLTE(png, info, &colours, &n) != 0) {
+    image.palette_entries = n;
+    for (int i = 0; i < n && i < palette_size; ++i) {
+      image.screen.palette[i] = {static_cast<uint8_t>(colours[i].red / 17),
+                                 static_cast<uint8_t>(colours[i].green / 17),
+                                 static_cast<uint8_t>(colours[i].blue / 17)};
+    }
+  }
+  png_textp texts = nullptr;
+  int text_count = 0;
+  png_get_text(png, info, &texts, &text_count);
+  for (int i = 0; i < text_count; ++i) {
+    if (std::string(texts[i].key) == "Display") image.display_text = texts[i].text;
+  }
+  image.screen.display_on = image.display_text == "on";
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(f);
+  return image;
+}
+
+}  // namespace mok::testing

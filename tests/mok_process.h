@@ -1,0 +1,68 @@
+// Runs the built mok as a user would, in a folder of its own, and reads back what it left: the
+// exit status, standard output and error, the console device and the display file.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/plane.h"
+
+namespace mok::testing {
+
+// A fresh folder under the system's temporary directory, removed with everything in it.
+class temp_dir {
+ public:
+  temp_dir();
+  ~temp_dir();
+  temp_dir(const temp_dir&) = delete;
+  temp_dir& operator=(const temp_dir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+struct process_result {
+  int status = -1;  // the exit status, or 128 + signal
+  std::string out;  // standard output, bytes as written
+  std::string err;  // standard error
+};
+
+// Runs MOK_BINARY with args (argv[0] is supplied) in a clean environment: PATH, TZ=UTC, HOME
+// set to home, MOK_SCREEN and MOK_CONSOLE as given, plus extra "NAME=value" entries.  An entry
+// "NAME=" with no value in extra removes NAME instead.
+struct mok_env {
+  std::string home;
+  std::string screen;   // MOK_SCREEN; empty leaves it unset
+  std::string console;  // MOK_CONSOLE; empty leaves it unset
+  std::vector<std::string> extra;
+};
+process_result run_mok(const std::vector<std::string>& args, const mok_env& env,
+                       const std::vector<std::string>& command_prefix = {});
+
+// Starts mok as run_mok does, with its output thrown away, and returns its process id (or -1).
+int spawn_mok(const std::vector<std::string>& args, const mok_env& env);
+// Waits for a process started by spawn_mok: its exit status, or 128 + signal.
+int wait_mok(int pid);
+
+// A mok_env with home, screen.png and console.log inside dir.
+mok_env env_in(const temp_dir& dir);
+
+// The whole file, or nullopt if it cannot be read.
+std::optional<std::string> read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& bytes);
+
+// A display file decoded: the slot of every pixel, the palette and the display state.
+struct display_image {
+  plane screen;
+  std::string display_text;  // the tEXt "Display" value
+  int bit_depth = 0;
+  int colour_type = -1;
+  int palette_entries = 0;
+};
+std::optional<display_image> read_display_file(const std::string& path);
+
+}  // namespace mok::testing
