@@ -1,8 +1,105 @@
-// STUB
+// The date a marker label can carry, and the substitution of its token.
 #include "paint/date_strings.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "front/layer_settings.h"
+
 namespace mok {
+
 const char* const english_weekday_names[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-const char* const japanese_weekday_names[7] = {"", "", "", "", "", "", ""};
-void format_date_strings(date_strings&, const std::tm&) {}
-void expand_date_token(char*, const date_strings&) {}
+
+// One kanji each, in Shift_JIS.
+const char* const japanese_weekday_names[7] = {
+    "\x93\xfa",  // 日
+    "\x8c\x8e",  // 月
+    "\x89\xce",  // 火
+    "\x90\x85",  // 水
+    "\x96\xd8",  // 木
+    "\x8b\xe0",  // 金
+    "\x93\x79",  // 土
+};
+
+namespace {
+
+const char* weekday_name(const char* const* names, int wday) {
+  return wday >= 0 && wday < 7 ? names[wday] : "";
+}
+
+// First byte of a Shift_JIS double-byte character.
+bool is_sjis_lead(unsigned char c) {
+  return (c >= 0x80 && c <= 0x9f) || c >= 0xe0;
+}
+
+// Length of a text in a buffer of the given size; a buffer without its NUL counts as full.
+std::size_t bounded_length(const char* text, std::size_t size) {
+  const void* nul = std::memchr(text, '\0', size);
+  return nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - text) : size - 1;
+}
+
+}  // namespace
+
+void format_date_strings(date_strings& out, const std::tm& today) {
+  // Widened so that no field of an odd calendar time can overflow on the way.
+  const long year = today.tm_year + 1900L;
+  const long month = today.tm_mon + 1L;
+  const long day = today.tm_mday;
+  const char* english = weekday_name(english_weekday_names, today.tm_wday);
+  const char* japanese = weekday_name(japanese_weekday_names, today.tm_wday);
+
+  // Strings 1 and 2 take no weekday; the name passed to them is simply not read.
+  const struct {
+    const char* format;
+    const char* weekday;
+  } forms[date_string_count] = {
+      {" %04ld.%02ld.%02ld ", ""},           {" %04ld/%02ld/%02ld ", ""},
+      {" %04ld.%02ld.%02ld(%s) ", english},  {" %04ld/%02ld/%02ld(%s) ", english},
+      {" %04ld.%02ld.%02ld(%s) ", japanese}, {" %04ld/%02ld/%02ld(%s) ", japanese},
+  };
+  // A year of more than four digits is cut at the end of the buffer.
+  for (int i = 0; i < date_string_count; ++i) {
+    std::snprintf(out.text[i], date_string_size, forms[i].format, year, month, day,
+                  forms[i].weekday);
+  }
+}
+
+void expand_date_token(char* label, const date_strings& dates) {
+  if (!label) return;
+  const std::size_t length = bounded_length(label, label_size);
+
+  // Only the first "%D" counts; a malformed token there leaves the label as typed.
+  std::size_t p = 0;
+  while (p + 1 < length && !(label[p] == '%' && label[p + 1] == 'D')) ++p;
+  if (p + 1 >= length) return;
+  // A token cut short by the end of the text fails one of its two tests anyway.
+  if (p + 3 >= length) return;
+  const char digit = label[p + 2];
+  if (digit < '1' || digit > '6') return;
+  if (label[p + 3] != '%') return;
+
+  // The whole result first, then as much of it as the label holds.
+  const char* date = dates.text[digit - '1'];
+  const std::size_t date_length = bounded_length(date, date_string_size);
+  const std::size_t tail = p + 4;
+  char result[label_size + date_string_size];
+  std::memcpy(result, label, p);
+  std::memcpy(result + p, date, date_length);
+  std::memcpy(result + p + date_length, label + tail, length - tail);
+  std::size_t result_length = p + date_length + (length - tail);
+
+  if (result_length > label_size - 1) {
+    // Walk the characters from the start, so that a cut never leaves half a pair.
+    std::size_t fit = 0;
+    while (fit < result_length) {
+      const std::size_t width = is_sjis_lead(static_cast<unsigned char>(result[fit])) ? 2 : 1;
+      if (fit + width > label_size - 1) break;
+      fit += width;
+    }
+    result_length = fit;
+  }
+  std::memcpy(label, result, result_length);
+  label[result_length] = '\0';
+}
+
 }  // namespace mok

@@ -16,10 +16,13 @@ struct date_strings {
 extern const char* const english_weekday_names[7];
 extern const char* const japanese_weekday_names[7];  // Shift_JIS
 
-// Fills all six strings from a local calendar date.
+// Fills all six strings from a local calendar date.  A field out of its calendar range is
+// printed as it stands and cut at the buffer's end; a weekday outside 0 to 6 has no name.
 void format_date_strings(date_strings& out, const std::tm& today);
 
 // Replaces the first well-formed date token %Dn% (n from 1 to 6) in label, a 128-byte buffer.
+// Only the first "%D" is looked at.  A result longer than 127 bytes is cut to fit, never in the
+// middle of a Shift_JIS pair.
 void expand_date_token(char* label, const date_strings& dates);
 
 }  // namespace mok
