@@ -1,0 +1,170 @@
+// Where the time of a run goes: each layer on the plane, the full picture, the display file
+// encoded in memory, and the whole run in-process.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "front/run.h"
+#include "paint/date_strings.h"
+#include "paint/fill_layers.h"
+#include "paint/line_pattern.h"
+#include "paint/marker.h"
+#include "paint/ruled_lines.h"
+#include "paint/star_table.h"
+#include "platform/console.h"
+#include "platform/display_file.h"
+#include "platform/graphics.h"
+
+namespace {
+
+using namespace mok;
+
+std::FILE* null_output() {
+  static std::FILE* f = std::fopen("/dev/null", "w");
+  return f;
+}
+
+std::tm fixed_date() {
+  std::tm t{};
+  t.tm_year = 126;
+  t.tm_mon = 11;
+  t.tm_mday = 20;
+  t.tm_wday = 0;
+  return t;
+}
+
+// The README's sample line.
+const char* const sample_args[] = {"mok",          "/S007",        "/F9112",
+                                   "/X1888",       "/Y2666",       "/L72034f$%D5%",
+                                   "/R08043f$mok", "/M0fff",       "/V1222"};
+constexpr int sample_argc = sizeof sample_args / sizeof sample_args[0];
+
+struct started_graphics {
+  console con{-1, null_output(), false};
+  graphics g{con, [] { return true; }};
+  started_graphics() {
+    int16_t driver = PC98_DRIVER, mode = PC98_640x400;
+    g.initgraph(&driver, &mode, "");
+  }
+};
+
+void BM_Background(benchmark::State& state) {
+  started_graphics s;
+  for (auto _ : state) {
+    s.g.setrgbpalette(0, 0, 0, 7);
+    paint_background(s.g);
+  }
+}
+BENCHMARK(BM_Background);
+
+void BM_Fill(benchmark::State& state) {
+  started_graphics s;
+  for (auto _ : state) {
+    s.g.setrgbpalette(1, 1, 1, 2);
+    paint_fill(s.g, static_cast<int16_t>(state.range(0)), user_fill_pattern);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_Fill)->Arg(SOLID_FILL)->Arg(INTERLEAVE_FILL)->Arg(USER_FILL);
+
+void BM_HorizontalRules(benchmark::State& state) {
+  started_graphics s;
+  for (auto _ : state) {
+    draw_horizontal_rules(s.g, DOTTED_LINE, static_cast<int16_t>(state.range(0)), 2);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_HorizontalRules)->Arg(25)->Arg(99);
+
+void BM_VerticalRules(benchmark::State& state) {
+  started_graphics s;
+  for (auto _ : state) {
+    draw_vertical_rules(s.g, CENTER_LINE, 3, 4);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_VerticalRules);
+
+void BM_Markers(benchmark::State& state) {
+  started_graphics s;
+  date_strings dates;
+  format_date_strings(dates, fixed_date());
+  for (auto _ : state) {
+    char left[128] = "%D5%";
+    char right[128] = "mok";
+    draw_marker(s.g, marker_side::left, 72, DASHED_LINE, user_line_pattern, 1, left, dates);
+    draw_marker(s.g, marker_side::right, 8, USERBIT_LINE, user_line_pattern, 1, right, dates);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_Markers);
+
+void BM_StarTable(benchmark::State& state) {
+  started_graphics s;
+  for (auto _ : state) {
+    draw_star_table(s.g, SOLID_LINE, 6);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_StarTable);
+
+void BM_Stripes(benchmark::State& state) {
+  started_graphics s;
+  for (auto _ : state) {
+    paint_stripes(s.g, LINE_FILL, user_fill_pattern);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_Stripes);
+
+// All eight layers painted and the display file encoded, as one run does it.
+void BM_FullPictureAndEncode(benchmark::State& state) {
+  for (auto _ : state) {
+    console con(-1, null_output(), false);
+    graphics g(con, [] { return true; });
+    run(sample_argc, sample_args, con, g, fixed_date);
+    std::vector<uint8_t> png = encode_display_png(g.screen());
+    benchmark::DoNotOptimize(png.data());
+  }
+}
+BENCHMARK(BM_FullPictureAndEncode)->Unit(benchmark::kMicrosecond);
+
+void BM_EncodeDisplayFile(benchmark::State& state) {
+  console con(-1, null_output(), false);
+  graphics g(con, [] { return true; });
+  run(sample_argc, sample_args, con, g, fixed_date);
+  size_t bytes = 0;
+  for (auto _ : state) {
+    std::vector<uint8_t> png = encode_display_png(g.screen());
+    bytes = png.size();
+    benchmark::DoNotOptimize(png.data());
+  }
+  state.counters["png_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_EncodeDisplayFile)->Unit(benchmark::kMicrosecond);
+
+// The whole run in-process, the display file written to a temporary folder.
+void BM_WholeRun(benchmark::State& state) {
+  char dir[] = "/tmp/mok-bench-XXXXXX";
+  if (mkdtemp(dir) == nullptr) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  const std::string path = std::string(dir) + "/screen.png";
+  for (auto _ : state) {
+    console con(-1, null_output(), false);
+    graphics g(con, [&path] { return prepare_display_file(path); });
+    run(sample_argc, sample_args, con, g, fixed_date);
+    save_display_file(path, g.screen());
+  }
+  std::remove(path.c_str());
+  rmdir(dir);
+}
+BENCHMARK(BM_WholeRun)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,73 @@
+// Arbitrary settings-file contents (NUL bytes, lone CR, 0x1A, lines of any length) with
+// arbitrary arguments, through assemble_arg_list.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "front/arg_list.h"
+#include "front/settings_file.h"
+#include "fuzz_support.h"
+#include "platform/run_exit.h"
+
+namespace {
+
+std::tm weekday_from(uint8_t b) {
+  std::tm t = mok::fuzzing::fixed_date();
+  t.tm_wday = b % 7;
+  return t;
+}
+
+uint8_t weekday_byte = 0;
+std::tm fuzzed_date() { return weekday_from(weekday_byte); }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace mok;
+  if (size < 1) return 0;
+  weekday_byte = data[0];
+  // The file is everything up to the first 0xFF 0xFF pair; the arguments come after it.
+  size_t split = size;
+  for (size_t i = 1; i + 1 < size; ++i) {
+    if (data[i] == 0xFF && data[i + 1] == 0xFF) {
+      split = i;
+      break;
+    }
+  }
+  static const std::string path = "/tmp/mok-fuzz-settings-" + std::to_string(::getpid());
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return 0;
+  std::fwrite(data + 1, 1, split - 1, f);
+  std::fclose(f);
+  ::setenv("MOK_INIT", path.c_str(), 1);
+
+  const size_t rest = split + 2 <= size ? split + 2 : size;
+  std::vector<std::string> args = fuzzing::split_arguments(data + rest, size - rest, 80);
+  std::vector<const char*> argv;
+  argv.push_back("mok");
+  for (const std::string& a : args) argv.push_back(a.c_str());
+
+  console con(-1, fuzzing::null_output(), false);
+  arg_list list;
+  bool overflow = false;
+  try {
+    const int16_t count = assemble_arg_list(static_cast<int>(argv.size()), argv.data(), list,
+                                            con, fuzzed_date, overflow);
+    if (count < 0 || count > arg_list_entries) std::abort();
+    // Every byte after an entry's text is NUL.
+    for (int i = 0; i < arg_list_entries; ++i) {
+      const size_t n = strnlen(list.entry[i], arg_entry_size);
+      if (n == arg_entry_size) std::abort();
+      for (size_t k = n; k < arg_entry_size; ++k) {
+        if (list.entry[i][k] != 0) std::abort();
+      }
+    }
+  } catch (const run_exit& e) {
+    if (e.status != 1) std::abort();
+  }
+  ::unsetenv("MOK_INIT");
+  return 0;
+}
