@@ -1,6 +1,7 @@
 // Where the time of a run goes: each layer on the plane, the full picture, the display file
 // encoded in memory, and the whole run in-process.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
