@@ -62,9 +62,9 @@ TEST(Picture, EightLayersInTheirSlotsAndOrder) {
 
   // The labels stand in their columns: the left one hangs beside its line from row 24, the right
   // one stands on row 361.  Stripe rows hide parts of them.
-  EXPECT_GT(count_slot(p, 4, 560, 17, 575, 31), 0);
+  EXPECT_GT(count_slot(p, 4, 560, 24, 575, 167), 0);
   EXPECT_EQ(count_slot(p, 4, 0, 0, 559, 399), 0);
-  EXPECT_GT(count_slot(p, 5, 66, 335, 81, 351), 0);
+  EXPECT_GT(count_slot(p, 5, 66, 335, 81, 361), 0);
   EXPECT_EQ(count_slot(p, 5, 82, 0, 639, 399), 0);
 }
 

@@ -1,6 +1,211 @@
-// STUB
+// The option parser.  Every option is a slash or hyphen, one letter, then single characters at
+// fixed positions; a field past the end of a short argument reads the NUL padding of its entry.
 #include "front/option_parser.h"
+
+#include "front/help_screen.h"
+#include "platform/run_exit.h"
+
 namespace mok {
-int16_t hex_digit_value(char) { return -1; }
-void parse_options(const arg_list&, int16_t, layer_settings&, console&) {}
+
+namespace {
+
+// Where a label's text begins: after "/Lnnnxxx$".
+constexpr int label_start = 9;
+
+// A Shift_JIS lead byte, the first of a double-byte character.
+bool is_sjis_lead(unsigned char c) { return (c >= 0x80 && c <= 0x9f) || c >= 0xe0; }
+
+// One line-style digit, "0" to "4", or -1.
+int16_t line_style_value(char c) { return (c >= '0' && c <= '4') ? int16_t(c - '0') : -1; }
+
+// One fill-style digit, "0" to "9" or "a" to "c" in either case, or -1.
+int16_t fill_style_value(char c) {
+  const int16_t v = hex_digit_value(c);
+  return v <= 12 ? v : -1;
+}
+
+// Three hexadecimal digits from position at, in the order R, G, B.
+bool read_rgb(const char* arg, int at, colour_triple& out) {
+  const int16_t r = hex_digit_value(arg[at]);
+  const int16_t g = hex_digit_value(arg[at + 1]);
+  const int16_t b = hex_digit_value(arg[at + 2]);
+  if (r < 0 || g < 0 || b < 0) return false;
+  out.r = r;
+  out.g = g;
+  out.b = b;
+  return true;
+}
+
+bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The count of /G, read as atoi reads it: blanks, one sign, decimal digits.  The end test has
+// already limited the text to two characters, so the value cannot overflow.
+int16_t read_count(const char* text) {
+  int i = 0;
+  while (is_space(text[i])) ++i;
+  bool negative = false;
+  if (text[i] == '+' || text[i] == '-') negative = text[i++] == '-';
+  int16_t value = 0;
+  while (text[i] >= '0' && text[i] <= '9') value = int16_t(value * 10 + (text[i++] - '0'));
+  return negative ? int16_t(-value) : value;
+}
+
+// Copies the label that starts at text into label, cut to the label's room without splitting a
+// double-byte character; end bounds the text in case its entry lacks a terminator.
+void copy_label(const char* text, int end, char (&label)[label_size]) {
+  int n = 0;
+  while (n < end && text[n] != '\0') {
+    const int width = (is_sjis_lead(static_cast<unsigned char>(text[n])) && n + 1 < end &&
+                       text[n + 1] != '\0')
+                          ? 2
+                          : 1;
+    if (n + width > label_size - 1) break;
+    n += width;
+  }
+  for (int i = 0; i < n; ++i) label[i] = text[i];
+  for (int i = n; i < label_size; ++i) label[i] = '\0';
+}
+
+// /Sxxx
+bool parse_background(const char* arg, layer_settings& s) {
+  colour_triple rgb;
+  if (arg[5] != '\0' || !read_rgb(arg, 2, rgb)) return false;
+  s.bg_rgb = rgb;
+  s.bg_given = 1;
+  return true;
+}
+
+// /Fxxxx and /Vxxxx: a fill style and a colour.
+bool parse_fill(const char* arg, int16_t& style, colour_triple& rgb) {
+  const int16_t v = fill_style_value(arg[2]);
+  colour_triple c;
+  if (arg[6] != '\0' || v < 0 || !read_rgb(arg, 3, c)) return false;
+  style = v;
+  rgb = c;
+  return true;
+}
+
+// /Xnxxx, /Ynxxx and /Mnxxx: a line style and a colour.
+bool parse_line(const char* arg, int16_t& style, colour_triple& rgb) {
+  const int16_t v = line_style_value(arg[2]);
+  colour_triple c;
+  if (arg[6] != '\0' || v < 0 || !read_rgb(arg, 3, c)) return false;
+  style = v;
+  rgb = c;
+  return true;
+}
+
+// /Lnnnxxx$str and /Rnnnxxx$str.  Without "$" the label and its flag stay as they were.
+bool parse_marker(const char* arg, int16_t& column, int16_t& style, colour_triple& rgb,
+                  char (&label)[label_size], int16_t& label_given) {
+  const int16_t tens = hex_digit_value(arg[2]);
+  const int16_t units = hex_digit_value(arg[3]);
+  const int16_t v = line_style_value(arg[4]);
+  colour_triple c;
+  if ((arg[8] != '\0' && arg[8] != '$') || tens < 0 || units < 0 || v < 0 || !read_rgb(arg, 5, c))
+    return false;
+  column = int16_t(tens * 10 + units);
+  style = v;
+  rgb = c;
+  if (arg[8] == '$') {
+    copy_label(arg + label_start, arg_entry_size - label_start, label);
+    label_given = 1;
+  }
+  return true;
+}
+
+// /Gnn: one or two characters of count, which must not be 0.
+bool parse_row_count(const char* arg, layer_settings& s) {
+  if (arg[4] != '\0') return false;
+  const int16_t n = read_count(arg + 2);
+  if (n == 0) return false;
+  s.row_count = n;
+  return true;
+}
+
+// /8, /C and the help options: the letter alone.
+bool is_bare(const char* arg) { return arg[2] == '\0'; }
+
+// Shows the help screen and ends the run; a help option after a bad one never gets here.
+[[noreturn]] void help(console& con, bool show_star_option) {
+  show_help(con, show_star_option);
+  end_run(1);
+}
+
+// One entry; false when it is malformed.
+bool parse_option(const char* arg, layer_settings& s, console& con) {
+  if ((arg[0] != '/' && arg[0] != '-') || arg[1] == '\0') return false;
+  switch (arg[1]) {
+    case 'S':
+    case 's':
+      return parse_background(arg, s);
+    case 'F':
+    case 'f':
+      return parse_fill(arg, s.fill_style, s.fill_rgb);
+    case 'X':
+    case 'x':
+      return parse_line(arg, s.hrule_style, s.hrule_rgb);
+    case 'Y':
+    case 'y':
+      return parse_line(arg, s.vrule_style, s.vrule_rgb);
+    case 'L':
+    case 'l':
+      return parse_marker(arg, s.left_column, s.left_style, s.left_rgb, s.left_label,
+                          s.left_label_given);
+    case 'R':
+    case 'r':
+      return parse_marker(arg, s.right_column, s.right_style, s.right_rgb, s.right_label,
+                          s.right_label_given);
+    case 'M':
+    case 'm':
+      if (!parse_line(arg, s.star_style, s.star_rgb)) return false;
+      s.star_given = 1;
+      return true;
+    case 'V':
+    case 'v':
+      if (!parse_fill(arg, s.stripe_style, s.stripe_rgb)) return false;
+      s.stripe_given = 1;
+      return true;
+    case 'G':
+    case 'g':
+      return parse_row_count(arg, s);
+    case '8':
+      if (!is_bare(arg)) return false;
+      s.vrule_spacing = 8;
+      return true;
+    case 'C':
+    case 'c':
+      if (!is_bare(arg)) return false;
+      s.clear_requested = 1;
+      return true;
+    case '?':
+    case 'H':
+    case 'h':
+      if (!is_bare(arg)) return false;
+      help(con, false);
+    case '!':
+      if (!is_bare(arg)) return false;
+      help(con, true);
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+int16_t hex_digit_value(char c) {
+  // Capitals to small letters, as tolower does in the C locale: no other byte changes.
+  if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  if (c >= '0' && c <= '9') return int16_t(c - '0');
+  if (c >= 'a' && c <= 'f') return int16_t(c - 'a' + 10);
+  return -1;
+}
+
+void parse_options(const arg_list& list, int16_t count, layer_settings& settings, console& con) {
+  const int16_t end = count < arg_list_entries ? count : int16_t(arg_list_entries);
+  for (int16_t i = 1; i < end && settings.param_error == 0; ++i) {
+    if (!parse_option(list.entry[i], settings, con)) settings.param_error = 1;
+  }
+}
+
 }  // namespace mok

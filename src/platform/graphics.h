@@ -85,8 +85,16 @@ class graphics {
   plane& screen() { return plane_; }
 
  private:
-  // Ends the run with the library's error unless the system was started.
-  void require_started();
+  // Ends the run with the library's error unless the system is open.
+  void require_open();
+  // Draws one character of vertical text: its cell is 16 columns from left and cell_rows rows
+  // from top; the glyph (width pixels wide before turning, nullptr for a blank) is turned a
+  // quarter turn counter-clockwise into the cell's upper rows.
+  void draw_turned_glyph(const uint8_t* glyph, int width, int64_t left, int64_t top,
+                         int64_t cell_rows);
+  // Draws one character of horizontal text, upright, in a cell of cell_columns by 16 pixels.
+  void draw_upright_glyph(const uint8_t* glyph, int width, int64_t left, int64_t top,
+                          int64_t cell_columns);
 
   console& con_;
   std::function<bool()> prepare_display_;
