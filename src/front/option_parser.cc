@@ -13,10 +13,14 @@ namespace {
 constexpr int label_start = 9;
 
 // A Shift_JIS lead byte, the first of a double-byte character.
-bool is_sjis_lead(unsigned char c) { return (c >= 0x80 && c <= 0x9f) || c >= 0xe0; }
+bool is_sjis_lead(unsigned char c) {
+  return (c >= 0x80 && c <= 0x9f) || c >= 0xe0;
+}
 
 // One line-style digit, "0" to "4", or -1.
-int16_t line_style_value(char c) { return (c >= '0' && c <= '4') ? int16_t(c - '0') : -1; }
+int16_t line_style_value(char c) {
+  return (c >= '0' && c <= '4') ? int16_t(c - '0') : -1;
+}
 
 // One fill-style digit, "0" to "9" or "a" to "c" in either case, or -1.
 int16_t fill_style_value(char c) {
@@ -36,7 +40,9 @@ bool read_rgb(const char* arg, int at, colour_triple& out) {
   return true;
 }
 
-bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool is_space(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 // The count of /G, read as atoi reads it: blanks, one sign, decimal digits.  The end test has
 // already limited the text to two characters, so the value cannot overflow.
@@ -55,10 +61,10 @@ int16_t read_count(const char* text) {
 void copy_label(const char* text, int end, char (&label)[label_size]) {
   int n = 0;
   while (n < end && text[n] != '\0') {
-    const int width = (is_sjis_lead(static_cast<unsigned char>(text[n])) && n + 1 < end &&
-                       text[n + 1] != '\0')
-                          ? 2
-                          : 1;
+    const int width =
+        (is_sjis_lead(static_cast<unsigned char>(text[n])) && n + 1 < end && text[n + 1] != '\0')
+            ? 2
+            : 1;
     if (n + width > label_size - 1) break;
     n += width;
   }
@@ -124,7 +130,9 @@ bool parse_row_count(const char* arg, layer_settings& s) {
 }
 
 // /8, /C and the help options: the letter alone.
-bool is_bare(const char* arg) { return arg[2] == '\0'; }
+bool is_bare(const char* arg) {
+  return arg[2] == '\0';
+}
 
 // Shows the help screen and ends the run; a help option after a bad one never gets here.
 [[noreturn]] void help(console& con, bool show_star_option) {
