@@ -59,6 +59,13 @@ int spawn(const std::vector<std::string>& args, const mok_env& env,
   if (!env.home.empty()) envs.push_back("HOME=" + env.home);
   if (!env.screen.empty()) envs.push_back("MOK_SCREEN=" + env.screen);
   if (!env.console.empty()) envs.push_back("MOK_CONSOLE=" + env.console);
+  // A sanitizer build keeps its settings; faketime's preloaded library comes before its runtime.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  envs.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
+                 ":verify_asan_link_order=0");
+  for (const char* name : {"UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+    if (const char* v = std::getenv(name)) envs.push_back(std::string(name) + "=" + v);
+  }
   for (const std::string& e : env.extra) {
     const std::string name = e.substr(0, e.find('=') + 1);
     for (auto it = envs.begin(); it != envs.end();) {
