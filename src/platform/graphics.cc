@@ -50,10 +50,14 @@ constexpr int cell_across = glyph_height;
 // The widest character spacing setusercharsize accepts, in pixels a byte.
 constexpr int max_advance = 1024;
 
-bool valid_slot(int slot) { return slot >= 0 && slot < palette_size; }
+bool valid_slot(int slot) {
+  return slot >= 0 && slot < palette_size;
+}
 
 // Smallest integer not below a / b, for b > 0.
-wide ceil_div(wide a, wide b) { return a >= 0 ? (a + b - 1) / b : -((-a) / b); }
+wide ceil_div(wide a, wide b) {
+  return a >= 0 ? (a + b - 1) / b : -((-a) / b);
+}
 
 // True when the box of columns [left, left + width) and rows [top, top + height) lies wholly on
 // the screen.
@@ -66,7 +70,9 @@ bool on_screen(int64_t left, int64_t top, int64_t width, int64_t height) {
 graphics::graphics(console& con, std::function<bool()> prepare_display)
     : con_(con), prepare_display_(std::move(prepare_display)) {}
 
-int graphics::registerbgidriver(const void*) { return PC98_DRIVER; }
+int graphics::registerbgidriver(const void*) {
+  return PC98_DRIVER;
+}
 
 void graphics::initgraph(int16_t*, int16_t*, const char*) {
   // Only the built-in driver exists, so the requested driver and mode select nothing; the one
@@ -113,8 +119,8 @@ void graphics::setrgbpalette(int16_t slot, int16_t red, int16_t green, int16_t b
   const auto intensity = [](int16_t v) { return v >= 0 && v <= 15; };
   if (!valid_slot(slot) || !intensity(red) || !intensity(green) || !intensity(blue)) return;
   // The register changes at once, so pixels already drawn in this slot show the new colour.
-  plane_.palette[slot] = rgb4{static_cast<uint8_t>(red), static_cast<uint8_t>(green),
-                              static_cast<uint8_t>(blue)};
+  plane_.palette[slot] =
+      rgb4{static_cast<uint8_t>(red), static_cast<uint8_t>(green), static_cast<uint8_t>(blue)};
 }
 
 void graphics::setbkcolor(int16_t slot) {

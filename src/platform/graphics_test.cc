@@ -1,0 +1,461 @@
+#include "platform/graphics.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/run_exit.h"
+
+namespace mok {
+namespace {
+
+// Bytes that reached the console device: the write end of a pipe handed to a console, whose
+// read end is drained on request.
+class control_pipe {
+ public:
+  control_pipe() {
+    int fds[2];
+    if (::pipe2(fds, O_NONBLOCK) == 0) {
+      read_fd_ = fds[0];
+      write_fd_ = fds[1];
+    }
+  }
+  ~control_pipe() {
+    if (read_fd_ >= 0) ::close(read_fd_);
+  }
+  control_pipe(const control_pipe&) = delete;
+  control_pipe& operator=(const control_pipe&) = delete;
+
+  // The write end, which the console takes over and closes.
+  int release_write_end() { return write_fd_; }
+
+  std::string drain() {
+    std::string out;
+    char buffer[256];
+    ssize_t n;
+    while ((n = ::read(read_fd_, buffer, sizeof buffer)) > 0) out.append(buffer, n);
+    return out;
+  }
+
+ private:
+  int read_fd_ = -1;
+  int write_fd_ = -1;
+};
+
+// A graphics system on a console whose text output and control bytes are both kept.
+struct rig {
+  explicit rig(bool display_ready = true)
+      : con(control.release_write_end(), out, false),
+        g(con, [display_ready] { return display_ready; }) {}
+  ~rig() { std::fclose(out); }
+
+  void start() {
+    int16_t driver = PC98_DRIVER;
+    int16_t mode = PC98_640x400;
+    g.registerbgidriver(pc98_driver);
+    g.initgraph(&driver, &mode, "");
+  }
+
+  std::string text() {
+    con.flush();
+    std::string s;
+    std::rewind(out);
+    int c;
+    while ((c = std::fgetc(out)) != EOF) s.push_back(static_cast<char>(c));
+    return s;
+  }
+
+  std::FILE* out = std::tmpfile();
+  control_pipe control;
+  console con;
+  graphics g;
+};
+
+// The window of columns [x, x + w) and rows [y, y + h) as rows of characters: '.' for slot 0,
+// '#' for the slot `ink`, 'o' for any other.
+std::vector<std::string> window(const plane& p, int x, int y, int w, int h, int ink) {
+  std::vector<std::string> rows;
+  for (int r = y; r < y + h; ++r) {
+    std::string row;
+    for (int c = x; c < x + w; ++c) {
+      const int v = p.at(c, r);
+      row.push_back(v == 0 ? '.' : v == ink ? '#' : 'o');
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+int count_nonzero(const plane& p) {
+  int n = 0;
+  for (uint8_t v : p.pixels) n += v != 0;
+  return n;
+}
+
+class Graphics : public ::testing::Test {
+ protected:
+  Graphics() { r.start(); }
+  rig r;
+  graphics& g = r.g;
+  const plane& screen() { return g.screen(); }
+};
+
+// --- The system's life ---------------------------------------------------------------------
+
+TEST(GraphicsLife, InitgraphBlanksShowsAndTakesTheConsole) {
+  rig r;
+  r.start();
+  r.g.setcolor(3);
+  r.g.line(0, 0, 10, 0);
+  r.g.setrgbpalette(1, 1, 2, 3);
+  r.control.drain();
+
+  r.start();  // a second start blanks the plane and reloads the palette
+  EXPECT_TRUE(r.g.started());
+  EXPECT_TRUE(r.g.screen().display_on);
+  EXPECT_EQ(count_nonzero(r.g.screen()), 0);
+  EXPECT_EQ(r.g.screen().palette, default_palette);
+  EXPECT_EQ(default_palette[0], (rgb4{0, 0, 0}));
+
+  control_pipe expected_pipe;
+  {
+    console reference(expected_pipe.release_write_end(), r.out, false);
+    reference.clrscr();
+    reference._setcursortype(_NOCURSOR);
+    reference.function_key_line(false);
+  }
+  EXPECT_EQ(r.control.drain(), expected_pipe.drain());
+  EXPECT_EQ(r.text(), "");
+}
+
+TEST(GraphicsLife, DefaultsAfterInitgraph) {
+  rig r;
+  r.start();
+  r.g.line(0, 0, 17, 0);  // colour 15, solid
+  r.g.bar(0, 2, 7, 2);    // solid fill in colour 15
+  EXPECT_EQ(
+      window(r.g.screen(), 0, 0, 18, 3, 15),
+      (std::vector<std::string>{"##################", "..................", "########.........."}));
+}
+
+TEST(GraphicsLife, ClosegraphHidesKeepsThePlaneAndGivesTheConsoleBack) {
+  rig r;
+  r.start();
+  r.g.line(5, 5, 9, 5);
+  r.control.drain();
+  r.g.closegraph();
+
+  EXPECT_TRUE(r.g.started());
+  EXPECT_FALSE(r.g.screen().display_on);
+  EXPECT_EQ(count_nonzero(r.g.screen()), 5);
+  control_pipe expected_pipe;
+  {
+    console reference(expected_pipe.release_write_end(), r.out, false);
+    reference._setcursortype(_NORMALCURSOR);
+    reference.function_key_line(true);
+  }
+  EXPECT_EQ(r.control.drain(), expected_pipe.drain());
+
+  r.g.closegraph();  // already closed: nothing more
+  EXPECT_EQ(r.control.drain(), "");
+  EXPECT_EQ(r.text(), "");
+}
+
+TEST(GraphicsLife, FailedInitgraphStartsNothing) {
+  rig r(false);
+  r.start();
+  EXPECT_FALSE(r.g.started());
+  EXPECT_FALSE(r.g.screen().display_on);
+  r.g.closegraph();
+  EXPECT_EQ(r.control.drain(), "");
+  EXPECT_EQ(r.text(), "");
+}
+
+// Every operation but registerbgidriver, initgraph and closegraph ends the run when the system
+// is not open: never started, failed to start, or closed.
+TEST(GraphicsLife, OperationsWithoutAnOpenSystemEndTheRun) {
+  const uint8_t rows[8] = {};
+  const std::vector<std::pair<const char*, std::function<void(graphics&)>>> operations = {
+      {"setrgbpalette", [](graphics& g) { g.setrgbpalette(1, 2, 3, 4); }},
+      {"setbkcolor", [](graphics& g) { g.setbkcolor(0); }},
+      {"setcolor", [](graphics& g) { g.setcolor(4); }},
+      {"setlinestyle", [](graphics& g) { g.setlinestyle(USERBIT_LINE, 0x1111, NORM_WIDTH); }},
+      {"line", [](graphics& g) { g.line(0, 0, 10, 10); }},
+      {"setfillstyle", [](graphics& g) { g.setfillstyle(SOLID_FILL, 1); }},
+      {"setfillpattern", [&rows](graphics& g) { g.setfillpattern(rows, 1); }},
+      {"bar", [](graphics& g) { g.bar(0, 0, 10, 10); }},
+      {"settextstyle", [](graphics& g) { g.settextstyle(DEFAULT_FONT, VERT_DIR, 1); }},
+      {"setusercharsize", [](graphics& g) { g.setusercharsize(120, 100, 100, 100); }},
+      {"settextjustify", [](graphics& g) { g.settextjustify(RIGHT_TEXT, TOP_TEXT); }},
+      {"outtextxy", [](graphics& g) { g.outtextxy(100, 100, "F"); }},
+  };
+  enum class state { never_started, failed, closed };
+  for (state s : {state::never_started, state::failed, state::closed}) {
+    for (const auto& [name, op] : operations) {
+      SCOPED_TRACE(std::string(name) + " in state " + std::to_string(static_cast<int>(s)));
+      rig r(s != state::failed);
+      if (s != state::never_started) r.start();
+      if (s == state::closed) r.g.closegraph();
+      int status = -1;
+      try {
+        op(r.g);
+      } catch (const run_exit& e) {
+        status = e.status;
+      }
+      EXPECT_EQ(status, 255);
+      EXPECT_EQ(r.text(), "\r\nBGI Error: Graphics not initialized (use 'initgraph')\r\n\r\n");
+    }
+  }
+}
+
+// --- Palette and colours -------------------------------------------------------------------
+
+TEST_F(Graphics, SetrgbpaletteTakesSlotsAndIntensitiesInRangeOnly) {
+  g.setcolor(4);
+  g.line(0, 0, 3, 0);
+  g.setrgbpalette(4, 1, 2, 3);
+  g.setrgbpalette(15, 15, 15, 15);
+  g.setrgbpalette(0, 0, 0, 0);
+  EXPECT_EQ(screen().palette[4], (rgb4{1, 2, 3}));
+  EXPECT_EQ(screen().at(0, 0), 4);  // the pixels keep their slot and show its new colour
+  EXPECT_EQ(screen().palette[15], (rgb4{15, 15, 15}));
+
+  const auto before = screen().palette;
+  for (const auto& [slot, red, green, blue] : std::vector<std::array<int16_t, 4>>{
+           {16, 1, 1, 1}, {-1, 1, 1, 1}, {3, 16, 0, 0}, {3, 0, -1, 0}, {3, 0, 0, 0x1F}}) {
+    g.setrgbpalette(slot, red, green, blue);
+  }
+  EXPECT_EQ(screen().palette, before);
+}
+
+TEST_F(Graphics, SetbkcolorKeepsSlotZeroAndThePixels) {
+  g.setrgbpalette(0, 0, 0, 15);
+  g.bar(0, 0, 9, 9);
+  const plane before = screen();
+  g.setbkcolor(0);
+  EXPECT_EQ(screen().palette, before.palette);
+  EXPECT_EQ(screen().pixels, before.pixels);
+}
+
+TEST_F(Graphics, SetcolorRefusesSlotsOutOfRange) {
+  g.setcolor(6);
+  g.setcolor(16);
+  g.setcolor(-1);
+  g.line(0, 0, 0, 0);
+  EXPECT_EQ(screen().at(0, 0), 6);
+}
+
+// --- Lines -----------------------------------------------------------------------------------
+
+// Each style over 20 pixels of a slot-3 background: 1 bits paint, 0 bits leave the pixel.  The
+// pattern's bit 15 falls on the first point.
+TEST_F(Graphics, LineStylesRepeatTheirPatternFromTheFirstPoint) {
+  struct style_case {
+    int16_t style;
+    uint16_t user;
+    int x1, x2;
+    const char* row;  // x = 0 to 19
+  };
+  const style_case cases[] = {
+      {SOLID_LINE, 0x1111, 0, 19, "####################"},
+      {DOTTED_LINE, 0x1111, 0, 19, "##..##..##..##..##.."},
+      {CENTER_LINE, 0x1111, 0, 19, "######...####...####"},
+      {DASHED_LINE, 0x1111, 0, 19, "#####...#####...####"},
+      {USERBIT_LINE, 0x1111, 0, 19, "...#...#...#...#...#"},
+      {USERBIT_LINE, 0x8001, 0, 19, "#..............##..."},
+      {DOTTED_LINE, 0x1111, 19, 0, "..##..##..##..##..##"},  // drawn right to left
+      {DASHED_LINE, 0x1111, 4, 15, "....#####...####...."},  // end points included
+  };
+  for (const style_case& c : cases) {
+    SCOPED_TRACE(c.row);
+    g.setfillstyle(SOLID_FILL, 3);
+    g.bar(0, 0, 19, 0);
+    g.setcolor(5);
+    g.setlinestyle(c.style, c.user, NORM_WIDTH);
+    g.line(c.x1, 0, c.x2, 0);
+    std::string expected = c.row;
+    for (char& ch : expected) ch = ch == '.' ? 'o' : '#';
+    EXPECT_EQ(window(screen(), 0, 0, 20, 1, 5)[0], expected);
+  }
+}
+
+TEST_F(Graphics, SetlinestyleRefusesUnknownStyles) {
+  g.setlinestyle(DOTTED_LINE, 0, NORM_WIDTH);
+  g.setlinestyle(5, 0, NORM_WIDTH);
+  g.setlinestyle(-1, 0, NORM_WIDTH);
+  g.line(0, 0, 7, 0);
+  EXPECT_EQ(window(screen(), 0, 0, 8, 1, 15)[0], "##..##..");
+}
+
+TEST_F(Graphics, LinesInEveryDirectionReachBothEnds) {
+  struct line_case {
+    int x1, y1, x2, y2;
+    std::vector<std::string> picture;  // columns 0 to 7, rows 0 to 4
+  };
+  const line_case cases[] = {
+      {1, 1, 6, 3, {"........", ".##.....", "...##...", ".....##.", "........"}},
+      {6, 3, 1, 1, {"........", ".##.....", "...##...", ".....##.", "........"}},
+      {2, 0, 3, 4, {"..#.....", "..#.....", "...#....", "...#....", "...#...."}},
+      {7, 4, 3, 0, {"...#....", "....#...", ".....#..", "......#.", ".......#"}},
+      {5, 2, 5, 2, {"........", "........", ".....#..", "........", "........"}},
+      {0, 4, 0, 1, {"........", "#.......", "#.......", "#.......", "#......."}},
+  };
+  for (const line_case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << " to " << c.x2 << "," << c.y2);
+    g.setfillstyle(EMPTY_FILL, 0);
+    g.bar(0, 0, 7, 4);
+    g.line(c.x1, c.y1, c.x2, c.y2);
+    EXPECT_EQ(window(screen(), 0, 0, 8, 5, 15), c.picture);
+  }
+}
+
+// A line cut by the screen's edge shows exactly the pixels of the whole line that lie on the
+// screen, its pattern in the same phase: compared with the same line moved wholly onto the screen.
+TEST_F(Graphics, ClippedLinesKeepTheirPixelsAndPatternPhase) {
+  struct clip_case {
+    int x1, y1, x2, y2;
+    int dx, dy;  // a shift that puts the whole line on the screen
+  };
+  const clip_case cases[] = {
+      {-1, 10, 30, 17, 5, 0},       {-37, 50, 20, 3, 40, 0},       {640, 20, 600, 33, -5, 0},
+      {630, 100, 660, 87, -30, 0},  {100, -1, 113, 40, 0, 5},      {200, -50, 170, 20, 0, 60},
+      {300, 399, 280, 420, 0, -30}, {-10, -10, 10, 10, 12, 12},    {650, 410, 600, 350, -20, -20},
+      {-3, 200, 25, 205, 10, 0},    {-200, 210, 300, 190, 210, 0}, {5, -300, 9, 99, 0, 300},
+  };
+  for (int16_t style : {SOLID_LINE, CENTER_LINE, USERBIT_LINE}) {
+    for (const clip_case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "style " << style << ": " << c.x1 << "," << c.y1 << " to "
+                                      << c.x2 << "," << c.y2);
+      g.setlinestyle(style, 0x8421, NORM_WIDTH);
+      g.setfillstyle(EMPTY_FILL, 0);
+      g.bar(0, 0, 639, 399);
+      g.line(c.x1 + c.dx, c.y1 + c.dy, c.x2 + c.dx, c.y2 + c.dy);
+      const plane whole = screen();
+      g.bar(0, 0, 639, 399);
+      g.line(c.x1, c.y1, c.x2, c.y2);
+      int mismatches = 0;
+      for (int y = 0; y < screen_height; ++y) {
+        for (int x = 0; x < screen_width; ++x) {
+          const int wx = x + c.dx, wy = y + c.dy;
+          const bool inside = wx >= 0 && wx < screen_width && wy >= 0 && wy < screen_height;
+          const uint8_t expected = inside ? whole.at(wx, wy) : 0;
+          mismatches += screen().at(x, y) != expected;
+        }
+      }
+      EXPECT_EQ(mismatches, 0);
+    }
+  }
+}
+
+TEST_F(Graphics, LinesFarOffTheScreen) {
+  // Wholly off the screen, just beyond each edge.
+  g.line(-1, 0, -1, 399);
+  g.line(640, 0, 640, 399);
+  g.line(0, -1, 639, -1);
+  g.line(0, 400, 639, 400);
+  g.line(-5, -5, -1, 300);
+  g.line(700, 0, 640, 399);
+  g.line(INT_MIN, INT_MIN, INT_MIN, INT_MAX);
+  g.line(INT_MAX, INT_MAX, INT_MAX, INT_MAX);
+  EXPECT_EQ(count_nonzero(screen()), 0);
+
+  // Ends at the extremes of int: a 45-degree line crosses the screen's corner exactly.
+  g.line(INT_MIN, INT_MIN, INT_MAX, INT_MAX);
+  EXPECT_EQ(count_nonzero(screen()), 400);
+  for (int i = 0; i < 400; ++i) EXPECT_EQ(screen().at(i, i), 15) << i;
+
+  // The pattern phase of a line that begins 100000 pixels to the left.
+  g.setcolor(2);
+  g.setlinestyle(DASHED_LINE, 0, NORM_WIDTH);
+  g.line(-100000, 300, 100000, 300);
+  const uint16_t dashed = 0xF8F8;
+  for (int x = 0; x < screen_width; ++x) {
+    const int step = x + 100000;
+    const bool on = dashed & (0x8000 >> (step % 16));
+    EXPECT_EQ(screen().at(x, 300), on ? 2 : 0) << x;
+  }
+}
+
+// --- Bars ------------------------------------------------------------------------------------
+
+// The pattern belongs to the screen, not to the bar: its row 0 falls on y = 8, not on the bar's
+// top.  The bar is opaque and includes its corners.
+TEST_F(Graphics, BarIsOpaqueAnchoredToTheScreenAndIncludesItsCorners) {
+  const std::vector<std::string> expected = {
+      "oooooooooooooooo", "ooo.......#..ooo", "ooo......#...ooo", "ooo.....#....ooo",
+      "ooo....#.....ooo", "ooo...#......ooo", "oooooooooooooooo",
+  };
+  const int corners[][4] = {{3, 5, 12, 9}, {12, 9, 3, 5}, {3, 9, 12, 5}};
+  for (const auto& c : corners) {
+    SCOPED_TRACE(testing::Message() << c[0] << "," << c[1] << "," << c[2] << "," << c[3]);
+    g.setfillstyle(SOLID_FILL, 3);
+    g.bar(0, 0, 15, 15);
+    g.setfillstyle(LTSLASH_FILL, 2);
+    g.bar(c[0], c[1], c[2], c[3]);
+    EXPECT_EQ(window(screen(), 0, 4, 16, 7, 2), expected);
+  }
+}
+
+TEST_F(Graphics, FillStylesAtAFewRows) {
+  struct fill_case {
+    int16_t style;
+    int row;                 // y mod 8
+    const char* row_pixels;  // x = 8 to 15
+  };
+  const fill_case cases[] = {
+      {EMPTY_FILL, 0, "........"},     {SOLID_FILL, 3, "########"},
+      {LINE_FILL, 1, "########"},      {LINE_FILL, 2, "........"},
+      {LTSLASH_FILL, 0, ".......#"},   {LTSLASH_FILL, 7, "#......."},
+      {SLASH_FILL, 1, "##.....#"},     {BKSLASH_FILL, 5, "#....###"},
+      {LTBKSLASH_FILL, 0, "#.#..#.#"}, {LTBKSLASH_FILL, 6, "#..#.##."},
+      {HATCH_FILL, 0, "########"},     {HATCH_FILL, 1, "#...#..."},
+      {XHATCH_FILL, 2, "..#..#.."},    {INTERLEAVE_FILL, 1, "..##..##"},
+      {WIDE_DOT_FILL, 2, "....#..."},  {WIDE_DOT_FILL, 1, "........"},
+      {CLOSE_DOT_FILL, 2, "..#...#."}, {CLOSE_DOT_FILL, 0, "#...#..."},
+  };
+  for (const fill_case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "style " << c.style << " row " << c.row);
+    g.setfillstyle(c.style, 9);
+    g.bar(0, 0, 639, 399);
+    EXPECT_EQ(window(screen(), 8, 16 + c.row, 8, 1, 9)[0], c.row_pixels);
+    EXPECT_EQ(window(screen(), 624, 384 + c.row, 8, 1, 9)[0], c.row_pixels);
+  }
+}
+
+TEST_F(Graphics, SetfillpatternAndRefusedFillStyles) {
+  const uint8_t rows[8] = {0x81, 0x42, 0x00, 0x00, 0x0F, 0x00, 0x00, 0xFF};
+  g.setfillpattern(rows, 6);
+  for (int16_t refused : {USER_FILL, int16_t{13}, int16_t{-1}}) g.setfillstyle(refused, 2);
+  g.setfillstyle(SOLID_FILL, 16);  // a slot out of range
+  g.setfillpattern(rows, -1);
+  g.bar(0, 0, 15, 7);
+  EXPECT_EQ(window(screen(), 0, 0, 16, 8, 6),
+            (std::vector<std::string>{"#......##......#", ".#....#..#....#.", "................",
+                                      "................", "....####....####", "................",
+                                      "................", "################"}));
+}
+
+TEST_F(Graphics, BarsClipToTheScreen) {
+  g.bar(0, 390, 640, 406);  // a stripe reaching one pixel past the right edge and off the bottom
+  EXPECT_EQ(count_nonzero(screen()), 640 * 10);
+  EXPECT_EQ(screen().at(639, 399), 15);
+  EXPECT_EQ(screen().at(0, 390), 15);
+  EXPECT_EQ(screen().at(0, 389), 0);
+
+  g.bar(-5, -5, -1, -1);
+  g.bar(640, 0, 700, 399);
+  g.bar(0, 400, 639, 400);
+  EXPECT_EQ(count_nonzero(screen()), 640 * 10);
+
+  g.bar(INT_MIN, INT_MIN, INT_MAX, INT_MAX);
+  EXPECT_EQ(count_nonzero(screen()), 640 * 400);
+}
+
+}  // namespace
+}  // namespace mok
