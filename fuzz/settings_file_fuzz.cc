@@ -21,7 +21,9 @@ std::tm weekday_from(uint8_t b) {
 }
 
 uint8_t weekday_byte = 0;
-std::tm fuzzed_date() { return weekday_from(weekday_byte); }
+std::tm fuzzed_date() {
+  return weekday_from(weekday_byte);
+}
 
 }  // namespace
 
@@ -54,8 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   arg_list list;
   bool overflow = false;
   try {
-    const int16_t count = assemble_arg_list(static_cast<int>(argv.size()), argv.data(), list,
-                                            con, fuzzed_date, overflow);
+    const int16_t count = assemble_arg_list(static_cast<int>(argv.size()), argv.data(), list, con,
+                                            fuzzed_date, overflow);
     if (count < 0 || count > arg_list_entries) std::abort();
     // Every byte after an entry's text is NUL.
     for (int i = 0; i < arg_list_entries; ++i) {

@@ -7,9 +7,9 @@ namespace mok::testing {
 namespace {
 
 // Solid lines and fills, so every pixel tells which layer drew it last.
-const std::vector<std::string> eight_layers = {
-    "/S007", "/F1112", "/X0888", "/G20", "/Y0666", "/L72034f$%D5%", "/R08043f$mok", "/M0fff",
-    "/V0222"};
+const std::vector<std::string> eight_layers = {"/S007",        "/F1112", "/X0888",
+                                               "/G20",         "/Y0666", "/L72034f$%D5%",
+                                               "/R08043f$mok", "/M0fff", "/V0222"};
 
 int count_slot(const plane& p, uint8_t slot, int x0, int y0, int x1, int y1) {
   int n = 0;
@@ -34,7 +34,7 @@ TEST(Picture, EightLayersInTheirSlotsAndOrder) {
   EXPECT_EQ(image->display_text, "on");
   const plane& p = image->screen;
 
-  const rgb4 slots[8] = {{0, 0, 7}, {1, 1, 2}, {8, 8, 8},  {6, 6, 6},
+  const rgb4 slots[8] = {{0, 0, 7},  {1, 1, 2},  {8, 8, 8},    {6, 6, 6},
                          {3, 4, 15}, {4, 3, 15}, {15, 15, 15}, {2, 2, 2}};
   for (int i = 0; i < 8; ++i) EXPECT_EQ(p.palette[i], slots[i]) << "slot " << i;
 

@@ -95,8 +95,8 @@ int run_sequence(int argc, const char* const* argv, console& con, graphics& gfx,
   }
   if (settings.right_style != -1) {
     set_slot(gfx, 5, settings.right_rgb);
-    draw_marker(gfx, marker_side::right, settings.right_column, settings.right_style,
-                line_pattern, settings.right_label_given, settings.right_label, dates);
+    draw_marker(gfx, marker_side::right, settings.right_column, settings.right_style, line_pattern,
+                settings.right_label_given, settings.right_label, dates);
   }
   if (settings.star_given != -1) {
     set_slot(gfx, 6, settings.star_rgb);

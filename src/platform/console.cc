@@ -57,7 +57,9 @@ bool console::stdout_wants_utf8() {
   return utf8;
 }
 
-void console::clrscr() { send_control(clear_screen); }
+void console::clrscr() {
+  send_control(clear_screen);
+}
 
 void console::_setcursortype(int16_t type) {
   send_control(type == _NOCURSOR ? cursor_off : cursor_on);
@@ -80,11 +82,17 @@ void console::print(const char* text) {
   }
 }
 
-void console::write_raw(const char* bytes, std::size_t n) { std::fwrite(bytes, 1, n, out_); }
+void console::write_raw(const char* bytes, std::size_t n) {
+  std::fwrite(bytes, 1, n, out_);
+}
 
-void console::flush() { std::fflush(out_); }
+void console::flush() {
+  std::fflush(out_);
+}
 
-void console::send_control(const char* text) { send_control(text, std::strlen(text)); }
+void console::send_control(const char* text) {
+  send_control(text, std::strlen(text));
+}
 
 void console::send_control(const char* bytes, std::size_t n) {
   if (control_fd_ < 0) return;
