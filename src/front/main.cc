@@ -1,12 +1,31 @@
 // mok: paints a still background picture on the graphics plane, behind the text screen.
 #include <csignal>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "front/run.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/display_file.h"
 #include "platform/graphics.h"
+#include "platform/terminal_graphics.h"
+
+namespace {
+
+// Where the console device is a terminal that can draw images beneath its text, the picture is
+// shown there too, or taken away when the display was switched off.
+void show_on_terminal(mok::console& con, const mok::plane& screen,
+                      const std::vector<uint8_t>& png) {
+  if (mok::choose_terminal_graphics(con.control_is_terminal()) != mok::terminal_graphics::kitty) {
+    return;
+  }
+  const std::string bytes =
+      screen.display_on ? mok::kitty_place_picture(png) : mok::kitty_delete_picture();
+  con.send_control(bytes.data(), bytes.size());
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // A closed pipe on standard output must not stop the run before the picture is kept.
@@ -18,13 +37,16 @@ int main(int argc, char** argv) {
 
   int status = mok::run(argc, argv, con, gfx, mok::local_now);
 
+  // A run that started the graphics system keeps its picture, whole or not at all.
   if (gfx.started()) {
-    const mok::save_result saved = mok::save_display_file(screen_path, gfx.screen());
+    const std::vector<uint8_t> png = mok::encode_display_png(gfx.screen());
+    const mok::save_result saved = mok::write_display_file(screen_path, png);
     if (!saved.ok) {
       std::fprintf(stderr, "mok: cannot write the display file %s: %s\n", screen_path.c_str(),
                    saved.reason.c_str());
       if (status == 0) status = 2;
     }
+    show_on_terminal(con, gfx.screen(), png);
   }
   return status;
 }

@@ -57,6 +57,8 @@ bool console::stdout_wants_utf8() {
   return utf8;
 }
 
+bool console::control_is_terminal() const { return control_fd_ >= 0 && ::isatty(control_fd_); }
+
 void console::clrscr() {
   send_control(clear_screen);
 }

@@ -41,7 +41,8 @@ class console {
   // Sends bytes to the console device as they are.
   void send_control(const char* bytes, std::size_t n);
   bool has_control_device() const { return control_fd_ >= 0; }
-  int control_fd() const { return control_fd_; }
+  // True when the console device is a terminal rather than a file or a pipe.
+  bool control_is_terminal() const;
 
  private:
   void send_control(const char* text);

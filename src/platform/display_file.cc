@@ -138,8 +138,11 @@ std::vector<uint8_t> encode_display_png(const plane& p) {
 }
 
 save_result save_display_file(const std::string& path, const plane& p) {
+  return write_display_file(path, encode_display_png(p));
+}
+
+save_result write_display_file(const std::string& path, const std::vector<uint8_t>& bytes) {
   save_result result;
-  const std::vector<uint8_t> bytes = encode_display_png(p);
   if (bytes.empty()) {
     result.ok = false;
     result.reason = "the picture could not be encoded";

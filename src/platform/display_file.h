@@ -27,6 +27,9 @@ struct save_result {
 };
 
 // Writes the file whole or not at all: a temporary file beside it, then renamed over it.
+save_result write_display_file(const std::string& path, const std::vector<uint8_t>& png);
+
+// Encodes the plane and writes it.
 save_result save_display_file(const std::string& path, const plane& p);
 
 }  // namespace mok
