@@ -15,7 +15,7 @@ namespace {
 constexpr int line_size = 256;  // at most 255 bytes of a line and a NUL
 
 // The keys in the order they are tried; key k fills slot k, so weekday w is slot w + 1.
-const char* const keys[] = {"Default=",  "Sunday=",   "Monday=", "Tuesday=",
+const char* const keys[] = {"Default=",   "Sunday=",   "Monday=", "Tuesday=",
                             "Wednesday=", "Thursday=", "Friday=", "Saturday="};
 constexpr int slot_count = sizeof keys / sizeof keys[0];
 constexpr int default_slot = 0;
@@ -144,7 +144,8 @@ int16_t assemble_arg_list(int argc, const char* const* argv, arg_list& list, con
       top = arg_list_entries - 1;
       overflow = true;
     }
-    for (int16_t i = top; i >= 1; --i) std::memcpy(list.entry[i], list.entry[i - 1], arg_entry_size);
+    for (int16_t i = top; i >= 1; --i)
+      std::memcpy(list.entry[i], list.entry[i - 1], arg_entry_size);
     used = int16_t(top + 1);
   } else if (argc > 0 && argv != nullptr && argv[0] != nullptr) {
     // Entry 0 is never parsed, so a program path too long for it is simply cut.

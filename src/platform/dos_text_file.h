@@ -16,8 +16,8 @@ class dos_text_file {
   // False when the path cannot be opened for reading or names a directory.
   bool open(const char* path);
 
-  // Like fgets: at most size - 1 bytes through the first line feed, NUL-terminated.  False at the
-  // end of the text.
+  // Like fgets: at most size - 1 bytes through the first line feed, NUL-terminated, so a longer
+  // line arrives in parts.  False at the end of the text (the end of the file or a 0x1A byte).
   bool gets(char* buffer, int size);
 
  private:
