@@ -1,0 +1,59 @@
+// For the painter's tests: a started graphics system whose plane the tests read back, with its
+// console output thrown away.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/graphics.h"
+#include "platform/plane.h"
+
+namespace mok {
+
+class test_screen {
+ public:
+  test_screen() : out_{std::tmpfile()}, con_(-1, out_.file, false), g_(con_, [] { return true; }) {
+    int16_t driver = PC98_DRIVER;
+    int16_t mode = PC98_640x400;
+    g_.initgraph(&driver, &mode, "");
+  }
+
+  graphics& g() { return g_; }
+  console& con() { return con_; }
+  const plane& screen() const { return g_.screen(); }
+  uint8_t at(int x, int y) const { return g_.screen().at(x, y); }
+
+  // Every pixel in one slot, so that a layer's untouched pixels stand apart from slot 0.
+  void fill(uint8_t slot) { g_.screen().pixels.fill(slot); }
+
+  // Pixels as characters, one per pixel: '.' for slot 0, else the slot's hex digit.
+  std::string row(int y, int x0, int x1) const {
+    std::string s;
+    for (int x = x0; x <= x1; ++x) s += slot_char(at(x, y));
+    return s;
+  }
+  std::string column(int x, int y0, int y1) const {
+    std::string s;
+    for (int y = y0; y <= y1; ++y) s += slot_char(at(x, y));
+    return s;
+  }
+
+ private:
+  static char slot_char(uint8_t slot) { return slot == 0 ? '.' : "0123456789abcdef"[slot & 15]; }
+
+  // Closed only after the console, which may still flush into it.
+  struct owned_file {
+    std::FILE* file;
+    ~owned_file() {
+      if (file) std::fclose(file);
+    }
+  };
+
+  owned_file out_;
+  console con_;
+  graphics g_;
+};
+
+}  // namespace mok
