@@ -16,6 +16,7 @@ constexpr int advance_mult = 120;
 constexpr int advance_div = 100;
 constexpr int height_mult = 100;
 constexpr int height_div = 100;
+constexpr int16_t label_char_size = 1;  // the glyphs at their own size
 
 // Where one side's label goes.  The left label hangs from near the top of the line on its left;
 // the right one stands near the bottom, two pixels right of the line.
@@ -45,7 +46,7 @@ void draw_marker(graphics& g, marker_side side, int16_t column, int16_t style,
   g.line(x, vertical_line_top, x, vertical_line_bottom);
   if (label_given == -1 || !label) return;
 
-  g.settextstyle(DEFAULT_FONT, VERT_DIR, 1);
+  g.settextstyle(DEFAULT_FONT, VERT_DIR, label_char_size);
   g.settextjustify(place.horizontal, place.vertical);
   // After settextstyle, which puts the advance back to 8.
   g.setusercharsize(advance_mult, advance_div, height_mult, height_div);
