@@ -52,7 +52,7 @@ TEST(Picture, EightLayersInTheirSlotsAndOrder) {
       {576, 125, 4, "the left marker over the guide at the same x"},
       {64, 125, 5, "the right marker over the guide at the same x"},
       {107, 125, 6, "a star-table line over everything but the stripes"},
-      {0, 200, 6, "the star table's left border"},
+      {0, 180, 6, "the star table's left border"},
       {107, 136, 0, "stripes replace the star table"},
       {576, 100, 0, "stripes replace the marker line"},
   };
