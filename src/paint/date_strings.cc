@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "front/layer_settings.h"
+#include "platform/font.h"
 
 namespace mok {
 
@@ -25,11 +26,6 @@ namespace {
 
 const char* weekday_name(const char* const* names, int wday) {
   return wday >= 0 && wday < 7 ? names[wday] : "";
-}
-
-// First byte of a Shift_JIS double-byte character.
-bool is_sjis_lead(unsigned char c) {
-  return (c >= 0x80 && c <= 0x9f) || c >= 0xe0;
 }
 
 // Length of a text in a buffer of the given size; a buffer without its NUL counts as full.
@@ -92,7 +88,7 @@ void expand_date_token(char* label, const date_strings& dates) {
     // Walk the characters from the start, so that a cut never leaves half a pair.
     std::size_t fit = 0;
     while (fit < result_length) {
-      const std::size_t width = is_sjis_lead(static_cast<unsigned char>(result[fit])) ? 2 : 1;
+      const std::size_t width = is_lead_byte(static_cast<uint8_t>(result[fit])) ? 2 : 1;
       if (fit + width > label_size - 1) break;
       fit += width;
     }
