@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/font.h"
 #include "platform/run_exit.h"
 
 namespace mok {
@@ -323,10 +324,24 @@ TEST_F(Graphics, ClippedLinesKeepTheirPixelsAndPatternPhase) {
     int dx, dy;  // a shift that puts the whole line on the screen
   };
   const clip_case cases[] = {
-      {-1, 10, 30, 17, 5, 0},       {-37, 50, 20, 3, 40, 0},       {640, 20, 600, 33, -5, 0},
-      {630, 100, 660, 87, -30, 0},  {100, -1, 113, 40, 0, 5},      {200, -50, 170, 20, 0, 60},
-      {300, 399, 280, 420, 0, -30}, {-10, -10, 10, 10, 12, 12},    {650, 410, 600, 350, -20, -20},
-      {-3, 200, 25, 205, 10, 0},    {-200, 210, 300, 190, 210, 0}, {5, -300, 9, 99, 0, 300},
+      {-1, 10, 30, 17, 5, 0},
+      {-37, 50, 20, 3, 40, 0},
+      {640, 20, 600, 33, -5, 0},
+      {630, 100, 660, 87, -30, 0},
+      {100, -1, 113, 40, 0, 5},
+      {200, -50, 170, 20, 0, 60},
+      {300, 399, 280, 420, 0, -30},
+      {-10, -10, 10, 10, 12, 12},
+      {650, 410, 600, 350, -20, -20},
+      {-3, 200, 25, 205, 10, 0},
+      {-200, 210, 300, 190, 210, 0},
+      {5, -300, 9, 99, 0, 300},
+      // Leaving through the edges along the minor axis: x-major lines out of the bottom and the
+      // top, y-major lines out of the right and the left.
+      {100, 380, 300, 420, 0, -25},
+      {100, 20, 300, -20, 0, 25},
+      {630, 100, 650, 300, -15, 0},
+      {10, 100, -10, 300, 15, 0},
   };
   for (int16_t style : {SOLID_LINE, CENTER_LINE, USERBIT_LINE}) {
     for (const clip_case& c : cases) {
@@ -455,6 +470,305 @@ TEST_F(Graphics, BarsClipToTheScreen) {
 
   g.bar(INT_MIN, INT_MIN, INT_MAX, INT_MAX);
   EXPECT_EQ(count_nonzero(screen()), 640 * 400);
+}
+
+// --- Text ------------------------------------------------------------------------------------
+
+struct text_draw {
+  int16_t horizontal, vertical;
+  int x, y;
+  const char* text;
+};
+
+// A fresh screen with texts drawn in slot 4 in the given direction, at 9 pixels a byte unless
+// `advance_calls` sets the size otherwise.
+plane text_screen(const std::vector<text_draw>& draws, int16_t direction = VERT_DIR,
+                  const std::function<void(graphics&)>& advance_calls = nullptr) {
+  rig r;
+  r.start();
+  r.g.setcolor(4);
+  r.g.settextstyle(DEFAULT_FONT, direction, 1);
+  if (advance_calls) {
+    advance_calls(r.g);
+  } else if (direction == VERT_DIR) {
+    r.g.setusercharsize(120, 100, 100, 100);
+  }
+  for (const text_draw& d : draws) {
+    r.g.settextjustify(d.horizontal, d.vertical);
+    r.g.outtextxy(d.x, d.y, d.text);
+  }
+  return r.g.screen();
+}
+
+// Where two planes first differ, or "" when they agree.
+std::string first_difference(const plane& a, const plane& b) {
+  for (int y = 0; y < screen_height; ++y) {
+    for (int x = 0; x < screen_width; ++x) {
+      if (a.at(x, y) != b.at(x, y)) {
+        return "(" + std::to_string(x) + ", " + std::to_string(y) +
+               "): " + std::to_string(a.at(x, y)) + " against " + std::to_string(b.at(x, y));
+      }
+    }
+  }
+  return "";
+}
+
+// True when every pixel outside columns [x0, x1] and rows [y0, y1] is slot 0.
+bool ink_only_within(const plane& p, int x0, int y0, int x1, int y1) {
+  for (int y = 0; y < screen_height; ++y) {
+    for (int x = 0; x < screen_width; ++x) {
+      if (p.at(x, y) != 0 && (x < x0 || x > x1 || y < y0 || y > y1)) return false;
+    }
+  }
+  return true;
+}
+
+// The glyph's top faces left and its first column is at the bottom, so the text reads upward;
+// the ninth row of the cell stays clear.
+TEST(GraphicsText, VerticalGlyphIsTurnedCounterClockwise) {
+  const plane p = text_screen({{RIGHT_TEXT, TOP_TEXT, 100, 50, "F"}});
+  EXPECT_EQ(window(p, 84, 50, 16, 9, 4),
+            (std::vector<std::string>{"................", ".#..............", ".#.....#........",
+                                      ".#.....#........", ".#.....#........", ".#.....#........",
+                                      ".#.....#........", ".#############..", "................"}));
+  EXPECT_TRUE(ink_only_within(p, 84, 50, 99, 58));
+}
+
+TEST(GraphicsText, HorizontalGlyphIsUpright) {
+  const plane p = text_screen({{LEFT_TEXT, TOP_TEXT, 10, 20, "F"}}, HORIZ_DIR);
+  const std::vector<std::string> rows = window(p, 10, 20, 8, 16, 4);
+  const uint8_t* f = single_byte_glyph('F');
+  for (int r = 0; r < glyph_height; ++r) {
+    std::string row;
+    for (int c = 0; c < 8; ++c) row.push_back(f[r] & (0x80 >> c) ? '#' : '.');
+    EXPECT_EQ(rows[r], row) << "row " << r;
+  }
+  EXPECT_TRUE(ink_only_within(p, 10, 20, 17, 35));
+}
+
+// The two labels of the column markers, each drawn twice one pixel apart along the text: every
+// character lands where a lone character drawn at its cell would.
+TEST(GraphicsText, MarkerLabelsLandInTheirRows) {
+  const plane left =
+      text_screen({{RIGHT_TEXT, TOP_TEXT, 320, 24, "XYZ"}, {RIGHT_TEXT, TOP_TEXT, 320, 25, "XYZ"}});
+  const plane left_by_hand = text_screen({
+      {RIGHT_TEXT, TOP_TEXT, 320, 42, "X"},
+      {RIGHT_TEXT, TOP_TEXT, 320, 43, "X"},  // rows 42-50
+      {RIGHT_TEXT, TOP_TEXT, 320, 33, "Y"},
+      {RIGHT_TEXT, TOP_TEXT, 320, 34, "Y"},  // rows 33-41
+      {RIGHT_TEXT, TOP_TEXT, 320, 24, "Z"},
+      {RIGHT_TEXT, TOP_TEXT, 320, 25, "Z"},  // rows 24-32
+  });
+  EXPECT_EQ(first_difference(left, left_by_hand), "");
+  EXPECT_TRUE(ink_only_within(left, 304, 24, 319, 50));
+
+  const plane right = text_screen(
+      {{LEFT_TEXT, BOTTOM_TEXT, 322, 363, "XYZ"}, {LEFT_TEXT, BOTTOM_TEXT, 322, 362, "XYZ"}});
+  const plane right_by_hand = text_screen({
+      {LEFT_TEXT, TOP_TEXT, 322, 354, "X"},
+      {LEFT_TEXT, TOP_TEXT, 322, 353, "X"},  // rows 353-361
+      {LEFT_TEXT, TOP_TEXT, 322, 345, "Y"},
+      {LEFT_TEXT, TOP_TEXT, 322, 344, "Y"},  // rows 344-352
+      {LEFT_TEXT, TOP_TEXT, 322, 336, "Z"},
+      {LEFT_TEXT, TOP_TEXT, 322, 335, "Z"},  // rows 335-343
+  });
+  EXPECT_EQ(first_difference(right, right_by_hand), "");
+  EXPECT_TRUE(ink_only_within(right, 322, 335, 337, 361));
+}
+
+// Every justification puts the text's box (16 columns across, 9 rows a byte along) about the
+// point; compared with the same text anchored by its top-left corner.
+TEST(GraphicsText, JustificationPlacesTheBoxAboutThePoint) {
+  struct justify_case {
+    int16_t direction, horizontal, vertical;
+    int left, top;  // the box's corner for text "FF" at (200, 200)
+  };
+  const justify_case cases[] = {
+      {VERT_DIR, LEFT_TEXT, TOP_TEXT, 200, 200},
+      {VERT_DIR, CENTER_TEXT, TOP_TEXT, 192, 200},
+      {VERT_DIR, RIGHT_TEXT, TOP_TEXT, 184, 200},
+      {VERT_DIR, LEFT_TEXT, BOTTOM_TEXT, 200, 182},
+      {VERT_DIR, LEFT_TEXT, CENTER_TEXT, 200, 191},
+      {VERT_DIR, RIGHT_TEXT, BOTTOM_TEXT, 184, 182},
+      {HORIZ_DIR, LEFT_TEXT, TOP_TEXT, 200, 200},
+      {HORIZ_DIR, RIGHT_TEXT, TOP_TEXT, 184, 200},
+      {HORIZ_DIR, CENTER_TEXT, CENTER_TEXT, 192, 192},
+      {HORIZ_DIR, LEFT_TEXT, BOTTOM_TEXT, 200, 184},
+  };
+  for (const justify_case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "direction " << c.direction << ", justification "
+                                    << c.horizontal << " " << c.vertical);
+    const plane at_point = text_screen({{c.horizontal, c.vertical, 200, 200, "FF"}}, c.direction);
+    const plane at_corner = text_screen({{LEFT_TEXT, TOP_TEXT, c.left, c.top, "FF"}}, c.direction);
+    EXPECT_EQ(first_difference(at_point, at_corner), "");
+    EXPECT_NE(count_nonzero(at_point), 0);
+  }
+}
+
+// The spacing along the text: 8 after settextstyle, 8 * mult / div after setusercharsize; a size
+// that divides by zero or gives no spacing is refused.
+TEST(GraphicsText, CharacterSpacing) {
+  struct spacing_case {
+    const char* what;
+    std::function<void(graphics&)> calls;
+    int advance;
+  };
+  const spacing_case cases[] = {
+      {"settextstyle alone", [](graphics&) {}, 8},
+      {"120/100", [](graphics& g) { g.setusercharsize(120, 100, 100, 100); }, 9},
+      {"2/1", [](graphics& g) { g.setusercharsize(2, 1, 1, 1); }, 16},
+      {"settextstyle after it",
+       [](graphics& g) {
+         g.setusercharsize(2, 1, 1, 1);
+         g.settextstyle(DEFAULT_FONT, VERT_DIR, 1);
+       },
+       8},
+      {"division by zero refused",
+       [](graphics& g) {
+         g.setusercharsize(120, 100, 100, 100);
+         g.setusercharsize(120, 0, 100, 100);
+       },
+       9},
+      {"no spacing refused",
+       [](graphics& g) {
+         g.setusercharsize(120, 100, 100, 100);
+         g.setusercharsize(1, 100, 100, 100);
+         g.setusercharsize(-120, 100, 100, 100);
+       },
+       9},
+  };
+  for (const spacing_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const plane spaced = text_screen({{LEFT_TEXT, TOP_TEXT, 100, 100, "FF"}}, VERT_DIR, c.calls);
+    const plane by_hand = text_screen(
+        {{LEFT_TEXT, TOP_TEXT, 100, 100, "F"}, {LEFT_TEXT, TOP_TEXT, 100, 100 + c.advance, "F"}});
+    EXPECT_EQ(first_difference(spaced, by_hand), "");
+  }
+}
+
+TEST(GraphicsText, RefusedTextSettingsChangeNothing) {
+  const plane refused =
+      text_screen({{RIGHT_TEXT, TOP_TEXT, 320, 24, "FF"}}, VERT_DIR, [](graphics& g) {
+        g.setusercharsize(120, 100, 100, 100);
+        g.settextstyle(1, HORIZ_DIR, 1);  // a stroked font
+        g.settextstyle(DEFAULT_FONT, 2, 1);
+      });
+  const plane plain = text_screen({{RIGHT_TEXT, TOP_TEXT, 320, 24, "FF"}});
+  EXPECT_EQ(first_difference(refused, plain), "");
+
+  rig r;
+  r.start();
+  r.g.settextstyle(DEFAULT_FONT, VERT_DIR, 1);
+  r.g.settextjustify(RIGHT_TEXT, TOP_TEXT);
+  r.g.settextjustify(3, TOP_TEXT);
+  r.g.settextjustify(LEFT_TEXT, -1);
+  r.g.setcolor(4);
+  r.g.outtextxy(320, 24, "F");
+  EXPECT_TRUE(ink_only_within(r.g.screen(), 304, 24, 319, 31));
+}
+
+// A character whose cell is not wholly on the screen is left out; the others stay where they
+// would be.
+TEST(GraphicsText, CharactersCutByTheEdgeAreLeftOut) {
+  struct edge_case {
+    const char* what;
+    std::vector<text_draw> drawn, expected;
+  };
+  const std::string long_label(45, 'F');
+  const std::string fitting_label(41, 'F');
+  const edge_case cases[] = {
+      {"left of x = 0", {{RIGHT_TEXT, TOP_TEXT, 8, 24, "FFF"}}, {}},
+      {"right of x = 639", {{LEFT_TEXT, BOTTOM_TEXT, 626, 363, "FFF"}}, {}},
+      {"touching the bottom edge",
+       {{RIGHT_TEXT, TOP_TEXT, 320, 391, "F"}},
+       {{LEFT_TEXT, TOP_TEXT, 304, 391, "F"}}},
+      {"one row below the bottom edge", {{RIGHT_TEXT, TOP_TEXT, 320, 392, "F"}}, {}},
+      {"the first characters of a long label",
+       {{RIGHT_TEXT, TOP_TEXT, 320, 24, long_label.c_str()}},
+       {{RIGHT_TEXT, TOP_TEXT, 320, 24, fitting_label.c_str()}}},
+      {"the last character above the top edge",
+       {{LEFT_TEXT, BOTTOM_TEXT, 322, 26, "FFX"}},
+       {{LEFT_TEXT, BOTTOM_TEXT, 322, 26, "FF"}}},
+      {"horizontal, past the right edge",
+       {{LEFT_TEXT, TOP_TEXT, 620, 0, "FFF"}},
+       {{LEFT_TEXT, TOP_TEXT, 620, 0, "FF"}}},
+  };
+  for (const edge_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int16_t direction =
+        std::string(c.what).rfind("horizontal", 0) == 0 ? HORIZ_DIR : VERT_DIR;
+    const plane drawn = text_screen(c.drawn, direction);
+    const plane expected = text_screen(c.expected, direction);
+    EXPECT_EQ(first_difference(drawn, expected), "");
+  }
+  // The two ends of the screen's columns still show a label.
+  EXPECT_NE(count_nonzero(text_screen({{RIGHT_TEXT, TOP_TEXT, 16, 24, "F"}})), 0);
+  EXPECT_NE(count_nonzero(text_screen({{RIGHT_TEXT, TOP_TEXT, 640, 24, "F"}})), 0);
+  EXPECT_NE(count_nonzero(text_screen({{LEFT_TEXT, BOTTOM_TEXT, 624, 363, "F"}})), 0);
+  // Far away, nothing and no fault.
+  EXPECT_EQ(count_nonzero(text_screen({{LEFT_TEXT, BOTTOM_TEXT, INT_MIN, INT_MAX, "FF"},
+                                       {RIGHT_TEXT, TOP_TEXT, INT_MAX, INT_MIN, "FF"}})),
+            0);
+}
+
+// A Shift_JIS pair is one 16x16 glyph in a cell of two bytes (18 rows); a pair without a glyph, a
+// byte without a glyph and a lead byte cut off by the text's end are blank cells of their size.
+TEST(GraphicsText, DoubleByteCharactersAndBlankCells) {
+  const plane p = text_screen({{RIGHT_TEXT, TOP_TEXT, 320, 24,
+                                "\x88\x9F"
+                                "F"}});  // 亜 then F
+  const uint8_t* a = double_byte_glyph(0x88, 0x9F);
+  ASSERT_NE(a, nullptr);
+  int mismatches = 0;
+  for (int r = 0; r < 16; ++r) {
+    for (int c = 0; c < 16; ++c) {
+      const bool set = a[2 * r + c / 8] & (0x80 >> (c % 8));
+      mismatches += (p.at(304 + r, 33 + 15 - c) == 4) != set;  // the cell's rows 33 to 50
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+  for (int x = 304; x < 320; ++x) {
+    EXPECT_EQ(p.at(x, 49), 0);
+    EXPECT_EQ(p.at(x, 50), 0);
+  }
+  const plane f_alone = text_screen({{RIGHT_TEXT, TOP_TEXT, 320, 24, "F"}});
+  plane f_part = p;
+  for (int y = 33; y <= 50; ++y) {
+    for (int x = 304; x < 320; ++x) f_part.at(x, y) = 0;
+  }
+  EXPECT_EQ(first_difference(f_part, f_alone), "");
+
+  // The blanks: F is the last of three bytes or the first of two.
+  EXPECT_EQ(first_difference(text_screen({{RIGHT_TEXT, TOP_TEXT, 320, 24,
+                                           "\x88\x7F"
+                                           "F"}}),
+                             f_alone),
+            "");
+  EXPECT_EQ(first_difference(text_screen({{RIGHT_TEXT, TOP_TEXT, 320, 24,
+                                           "\x7F"
+                                           "F"}}),
+                             f_alone),
+            "");
+  // A lead byte at the very end of the buffer: nothing past the terminator is read.
+  const std::vector<char> cut = {'F', '\x88', '\0'};
+  EXPECT_EQ(first_difference(text_screen({{RIGHT_TEXT, TOP_TEXT, 320, 24, cut.data()}}),
+                             text_screen({{RIGHT_TEXT, TOP_TEXT, 320, 33, "F"}})),
+            "");
+}
+
+TEST_F(Graphics, TextPaintsOnlyItsGlyphPixels) {
+  g.setfillstyle(SOLID_FILL, 3);
+  g.bar(0, 0, 639, 399);
+  g.setcolor(4);
+  g.settextstyle(DEFAULT_FONT, VERT_DIR, 1);
+  g.settextjustify(RIGHT_TEXT, TOP_TEXT);
+  g.outtextxy(100, 50, "F");
+  g.outtextxy(100, 100, nullptr);
+  EXPECT_EQ(window(screen(), 84, 50, 16, 8, 4)[0], "oooooooooooooooo");
+  EXPECT_EQ(window(screen(), 84, 50, 16, 8, 4)[7], "o#############oo");
+  int ink = 0;
+  for (uint8_t v : screen().pixels) ink += v == 4;
+  EXPECT_EQ(ink, 13 + 7 + 6 - 2);  // the F's three strokes, the corners shared
 }
 
 }  // namespace
