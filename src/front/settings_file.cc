@@ -105,7 +105,7 @@ int read_settings_file(arg_list& list, int16_t& count, console& con, clock_fn to
   read_day_settings(file, days);
 
   // A weekday the clock cannot give has no line of its own.
-  const int weekday = today().tm_wday;
+  const int weekday = today != nullptr ? today().tm_wday : -1;
   char* value = nullptr;
   if (weekday >= 0 && weekday <= 6 && days.slot[weekday + 1][0] != '\0') {
     value = days.slot[weekday + 1];
@@ -144,8 +144,9 @@ int16_t assemble_arg_list(int argc, const char* const* argv, arg_list& list, con
       top = arg_list_entries - 1;
       overflow = true;
     }
-    for (int16_t i = top; i >= 1; --i)
+    for (int16_t i = top; i >= 1; --i) {
       std::memcpy(list.entry[i], list.entry[i - 1], arg_entry_size);
+    }
     used = int16_t(top + 1);
   } else if (argc > 0 && argv != nullptr && argv[0] != nullptr) {
     // Entry 0 is never parsed, so a program path too long for it is simply cut.

@@ -10,16 +10,16 @@
 namespace mok {
 
 // Fills list from today's settings line (or the Default line) and the command line, and returns
-// the count.  Ends the run with status 1 when the file cannot be opened; a command line that
-// does not fit the list (an argument over 255 bytes,
-// more than 60 entries) sets overflow; the list then holds the entries before the one that did
-// not fit.
+// the count.  Ends the run with status 1 when the file cannot be opened.  An argument over 255
+// bytes, or more entries than the list holds, sets overflow; the list then holds the entries
+// before the first one that did not fit.  The program's path in entry 0 is cut to fit instead,
+// since it is never parsed.
 int16_t assemble_arg_list(int argc, const char* const* argv, arg_list& list, console& con,
                           clock_fn today, bool& overflow);
 
 // Stores the chosen line's tokens in entries 0 to n - 1 and n in count, and returns 1; returns 0,
-// touching nothing, when there are no settings.  Ends the run with status 1 when the file cannot
-// be opened.
+// touching nothing, when there are no settings.  At most as many tokens as the list has entries
+// are stored.  Ends the run with status 1 when the file cannot be opened.
 int read_settings_file(arg_list& list, int16_t& count, console& con, clock_fn today);
 
 // The next token at cursor, or nullptr; writes NUL over the delimiters it passes and leaves the
