@@ -67,11 +67,12 @@ int spawn(const std::vector<std::string>& args, const mok_env& env,
     if (const char* v = std::getenv(name)) envs.push_back(std::string(name) + "=" + v);
   }
   for (const std::string& e : env.extra) {
-    const std::string name = e.substr(0, e.find('=') + 1);
+    const bool remove = e[0] == '-';
+    const std::string name = remove ? e.substr(1) + "=" : e.substr(0, e.find('=') + 1);
     for (auto it = envs.begin(); it != envs.end();) {
       it = it->compare(0, name.size(), name) == 0 ? envs.erase(it) : it + 1;
     }
-    if (e.size() > name.size()) envs.push_back(e);
+    if (!remove) envs.push_back(e);
   }
 
   std::vector<std::string> argv_s = command_prefix;

@@ -32,8 +32,8 @@ struct process_result {
 };
 
 // Runs MOK_BINARY with args (argv[0] is supplied) in a clean environment: PATH, TZ=UTC, HOME
-// set to home, MOK_SCREEN and MOK_CONSOLE as given, plus extra "NAME=value" entries.  An entry
-// "NAME=" with no value in extra removes NAME instead.
+// set to home, MOK_SCREEN and MOK_CONSOLE as given, plus extra "NAME=value" entries, which
+// replace those of the same name; an entry "-NAME" removes NAME.
 struct mok_env {
   std::string home;
   std::string screen;   // MOK_SCREEN; empty leaves it unset

@@ -56,7 +56,7 @@ TEST(Run, DisplayFileDirectoriesAreMade) {
   EXPECT_EQ(run_mok({}, env).status, 0);
   EXPECT_TRUE(read_display_file(dir.file("state/mok/screen.png")).has_value());
 
-  env.extra = {"XDG_STATE_HOME="};
+  env.extra = {"-XDG_STATE_HOME"};
   EXPECT_EQ(run_mok({}, env).status, 0);
   EXPECT_TRUE(read_display_file(dir.file(".local/state/mok/screen.png")).has_value());
 }

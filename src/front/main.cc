@@ -30,6 +30,7 @@ void show_on_terminal(mok::console& con, const mok::plane& screen,
 int main(int argc, char** argv) {
   // A closed pipe on standard output must not stop the run before the picture is kept.
   std::signal(SIGPIPE, SIG_IGN);
+  mok::console::ensure_standard_streams();
 
   const std::string screen_path = mok::display_file_path();
   mok::console con(mok::console::open_control_device(), stdout, mok::console::stdout_wants_utf8());

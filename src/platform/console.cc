@@ -47,6 +47,18 @@ int console::open_control_device() {
   return ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
 }
 
+void console::ensure_standard_streams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+      const int opened = ::open("/dev/null", O_RDWR);
+      if (opened >= 0 && opened != fd) {
+        ::dup2(opened, fd);
+        ::close(opened);
+      }
+    }
+  }
+}
+
 bool console::stdout_wants_utf8() {
   if (!::isatty(STDOUT_FILENO)) return false;
   // Ask the user's locale, then go back to "C" so that the character routines keep their plain
@@ -57,7 +69,9 @@ bool console::stdout_wants_utf8() {
   return utf8;
 }
 
-bool console::control_is_terminal() const { return control_fd_ >= 0 && ::isatty(control_fd_); }
+bool console::control_is_terminal() const {
+  return control_fd_ >= 0 && ::isatty(control_fd_);
+}
 
 void console::clrscr() {
   send_control(clear_screen);

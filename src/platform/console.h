@@ -23,6 +23,9 @@ class console {
   // The console of this process: the device named by MOK_CONSOLE, else /dev/tty, and standard
   // output, converted to UTF-8 when it is a terminal whose locale asks for UTF-8.
   static int open_control_device();
+  // Opens /dev/null on any of standard input, output and error that the process was started
+  // without, so that no file the run opens later takes their place.
+  static void ensure_standard_streams();
   static bool stdout_wants_utf8();
 
   // Blanks the text screen and homes the cursor.
