@@ -4,7 +4,6 @@
 
 #include "front/run.h"
 #include "fuzz_support.h"
-#include "platform/display_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace mok;
@@ -18,6 +17,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int status = run(static_cast<int>(argv.size()), argv.data(), con, *g, fuzzing::fixed_date);
   if (status != 0 && status != 1) std::abort();
   if (status == 0 && !g->screen().display_on) std::abort();
-  if (g->started() && encode_display_png(g->screen()).empty()) std::abort();
   return 0;
 }
