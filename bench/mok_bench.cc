@@ -38,8 +38,9 @@ std::tm fixed_date() {
 }
 
 // The README's sample line.
-const char* const sample_args[] = {"mok",           "/S007",        "/F9112", "/X1888", "/Y2666",
-                                   "/L72034f$%D5%", "/R08043f$mok", "/M0fff", "/V1222"};
+const char* const sample_args[] = {"mok",    "/S012",         "/Fb124",        "/X1366",
+                                   "/G20",   "/Y3366",        "/L72086f$%D5%", "/R06286f$mok",
+                                   "/M0347", "/V1123"};
 constexpr int sample_argc = sizeof sample_args / sizeof sample_args[0];
 
 struct started_graphics {
