@@ -293,6 +293,7 @@ class pcf_parser {
       t.fail("does not have one bitmap for each glyph");
     }
     std::vector<uint32_t> offsets;
+    offsets.reserve(size_t(count));
     for (int32_t i = 0; i < count; ++i) offsets.push_back(t.u32());
     uint32_t sizes[4];
     for (uint32_t& s : sizes) s = t.u32();
@@ -363,10 +364,11 @@ pcf_font load_font(const std::string& path, const char* registry) {
   std::string reg = font.registry;
   for (char& c : reg) c = char(std::toupper(static_cast<unsigned char>(c)));
   if (reg.compare(0, std::strlen(registry), registry) != 0) {
-    throw font_error("holds " + (font.registry.empty() ? "an unnamed" : font.registry) +
+    throw font_error("holds " + (font.registry.empty() ? "unnamed" : font.registry) +
                      " characters, not " + registry);
   }
-  if (font.ascent + font.descent != cell_height) {
+  if (font.ascent < 0 || font.ascent > cell_height ||
+      int64_t{font.ascent} + font.descent != cell_height) {
     throw font_error("is not a 16-dot font (ascent " + std::to_string(font.ascent) + ", descent " +
                      std::to_string(font.descent) + ")");
   }
@@ -440,7 +442,7 @@ int main(int argc, char** argv) {
   }
   const std::string single_path = argv[1], jis_path = argv[2], out_path = argv[3];
 
-  std::vector<uint8_t> single(256 * 16, 0), jis(size_t{jis_cells} * jis_cells * 32, 0);
+  std::vector<uint8_t> single(size_t{256} * 16, 0), jis(size_t{jis_cells} * jis_cells * 32, 0);
   std::vector<bool> single_present(256, false), jis_present(size_t{jis_cells} * jis_cells, false);
   int outside = 0;
   std::string path;

@@ -326,8 +326,8 @@ void graphics::draw_turned_glyph(const uint8_t* glyph, int width, int64_t left, 
   // becomes row top + width - 1 - c, so the glyph's top faces left.
   const int bytes_per_row = width / 8;
   const uint8_t colour = color_;
-  for (int r = 0; r < glyph_height; ++r) {
-    const uint8_t* row = glyph + r * bytes_per_row;
+  const uint8_t* row = glyph;
+  for (int r = 0; r < glyph_height; ++r, row += bytes_per_row) {
     const int column = static_cast<int>(left) + r;
     for (int c = 0; c < width; ++c) {
       if (row[c >> 3] & (0x80u >> (c & 7))) {
@@ -343,8 +343,8 @@ void graphics::draw_upright_glyph(const uint8_t* glyph, int width, int64_t left,
   if (glyph == nullptr) return;
   const int bytes_per_row = width / 8;
   const uint8_t colour = color_;
-  for (int r = 0; r < glyph_height; ++r) {
-    const uint8_t* row = glyph + r * bytes_per_row;
+  const uint8_t* row = glyph;
+  for (int r = 0; r < glyph_height; ++r, row += bytes_per_row) {
     uint8_t* p = &plane_.at(static_cast<int>(left), static_cast<int>(top) + r);
     for (int c = 0; c < width; ++c) {
       if (row[c >> 3] & (0x80u >> (c & 7))) p[c] = colour;

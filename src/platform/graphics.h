@@ -63,6 +63,9 @@ class graphics {
   // answers false, initgraph fails.
   graphics(console& con, std::function<bool()> prepare_display);
 
+  // The library's operations.  All but registerbgidriver, initgraph and closegraph end the run
+  // with the library's error when the system is not open; an argument out of range is refused
+  // and changes nothing.
   int registerbgidriver(const void* driver);
   void initgraph(int16_t* driver, int16_t* mode, const char* path);
   void closegraph();
@@ -70,9 +73,11 @@ class graphics {
   void setbkcolor(int16_t slot);
   void setcolor(int16_t slot);
   void setlinestyle(int16_t style, uint16_t pattern, int16_t thickness);
+  // One pixel wide, both ends drawn; bit 15 of the pattern falls on (x1, y1).
   void line(int x1, int y1, int x2, int y2);
   void setfillstyle(int16_t style, int16_t slot);
   void setfillpattern(const uint8_t* rows, int16_t slot);
+  // Opaque, corners included; the corners may be given in either order.
   void bar(int left, int top, int right, int bottom);
   void settextstyle(int16_t font, int16_t direction, int16_t size);
   void setusercharsize(int mult_x, int div_x, int mult_y, int div_y);
