@@ -6,6 +6,7 @@
 #include "platform/graphics.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <utility>
 
@@ -198,6 +199,22 @@ void graphics::line(int x1, int y1, int x2, int y2) {
     if (pattern & 0x8000) plane_.at(x1, y1) = colour;  // a single point, already known visible
     return;
   }
+  if (minor == 0) {
+    // Rules, guides and grid lines: straight along a row or a column.
+    const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(sa) * (x_major ? 1 : screen_width);
+    const int a = static_cast<int>(a1 + sa * first);
+    uint8_t* pixel =
+        x_major ? &plane_.at(a, static_cast<int>(b1)) : &plane_.at(static_cast<int>(b1), a);
+    if (pattern == 0xFFFF && stride == 1) {
+      std::memset(pixel, colour, static_cast<std::size_t>(last - first + 1));
+      return;
+    }
+    for (int64_t i = first; i <= last; ++i, pixel += stride) {
+      const bool on = (pattern >> (15 - (i & 15))) & 1u;
+      *pixel = on ? colour : *pixel;
+    }
+    return;
+  }
   const int64_t two_major = 2 * major;
   const int64_t two_minor = 2 * minor;
   const wide start = wide{2} * first * minor + major;
@@ -243,12 +260,21 @@ void graphics::bar(int left, int top, int right, int bottom) {
   const int y1 = std::min(bottom, screen_height - 1);
   if (x0 > x1 || y0 > y1) return;
 
-  // The pattern is anchored to the screen, and its 0 bits paint slot 0: the bar is opaque.
+  // The pattern is anchored to the screen, and its 0 bits paint slot 0: the bar is opaque.  Each
+  // of its eight rows is spread once over the width of the screen, then copied into every
+  // pixel row of the bar that uses it.
   const uint8_t colour = fill_color_;
+  const int rows = std::min(y1 - y0 + 1, 8);
+  uint8_t spread[8][screen_width];
+  for (int k = 0; k < rows; ++k) {
+    const unsigned row = fill_rows_[(y0 + k) & 7];
+    uint8_t tile[8];
+    for (int bit = 0; bit < 8; ++bit) tile[bit] = (row & (0x80u >> bit)) ? colour : 0;
+    for (int x = x0 & ~7; x <= x1; x += 8) std::memcpy(&spread[k][x], tile, 8);
+  }
+  const std::size_t width = static_cast<std::size_t>(x1 - x0 + 1);
   for (int y = y0; y <= y1; ++y) {
-    const unsigned row = fill_rows_[y & 7];
-    uint8_t* p = &plane_.at(0, y);
-    for (int x = x0; x <= x1; ++x) p[x] = (row & (0x80u >> (x & 7))) ? colour : 0;
+    std::memcpy(&plane_.at(x0, y), &spread[(y - y0) & 7][x0], width);
   }
 }
 
