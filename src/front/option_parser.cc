@@ -3,6 +3,7 @@
 #include "front/option_parser.h"
 
 #include "front/help_screen.h"
+#include "platform/font.h"
 #include "platform/run_exit.h"
 
 namespace mok {
@@ -11,11 +12,6 @@ namespace {
 
 // Where a label's text begins: after "/Lnnnxxx$".
 constexpr int label_start = 9;
-
-// A Shift_JIS lead byte, the first of a double-byte character.
-bool is_sjis_lead(unsigned char c) {
-  return (c >= 0x80 && c <= 0x9f) || c >= 0xe0;
-}
 
 // One line-style digit, "0" to "4", or -1.
 int16_t line_style_value(char c) {
@@ -62,7 +58,7 @@ void copy_label(const char* text, int end, char (&label)[label_size]) {
   int n = 0;
   while (n < end && text[n] != '\0') {
     const int width =
-        (is_sjis_lead(static_cast<unsigned char>(text[n])) && n + 1 < end && text[n + 1] != '\0')
+        (is_lead_byte(static_cast<uint8_t>(text[n])) && n + 1 < end && text[n + 1] != '\0')
             ? 2
             : 1;
     if (n + width > label_size - 1) break;
