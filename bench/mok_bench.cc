@@ -38,9 +38,8 @@ std::tm fixed_date() {
 }
 
 // The README's sample line.
-const char* const sample_args[] = {"mok",    "/S012",         "/Fb124",        "/X1366",
-                                   "/G20",   "/Y3366",        "/L72086f$%D5%", "/R06286f$mok",
-                                   "/M0347", "/V1123"};
+const char* const sample_args[] = {"mok",    "/S012",         "/Fb124",       "/X1366", "/G20",
+                                   "/Y3366", "/L72086f$%D5%", "/R06286f$mok", "/M0347", "/V1123"};
 constexpr int sample_argc = sizeof sample_args / sizeof sample_args[0];
 
 struct started_graphics {

@@ -58,9 +58,7 @@ void copy_label(const char* text, int end, char (&label)[label_size]) {
   int n = 0;
   while (n < end && text[n] != '\0') {
     const int width =
-        (is_lead_byte(static_cast<uint8_t>(text[n])) && n + 1 < end && text[n + 1] != '\0')
-            ? 2
-            : 1;
+        (is_lead_byte(static_cast<uint8_t>(text[n])) && n + 1 < end && text[n + 1] != '\0') ? 2 : 1;
     if (n + width > label_size - 1) break;
     n += width;
   }

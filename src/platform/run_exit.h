@@ -13,6 +13,8 @@ struct run_exit {
   int status;
 };
 
-[[noreturn]] inline void end_run(int status) { throw run_exit{status}; }
+[[noreturn]] inline void end_run(int status) {
+  throw run_exit{status};
+}
 
 }  // namespace mok
