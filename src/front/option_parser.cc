@@ -55,13 +55,10 @@ int16_t read_count(const char* text) {
 // Copies the label that starts at text into label, cut to the label's room without splitting a
 // double-byte character; end bounds the text in case its entry lacks a terminator.
 void copy_label(const char* text, int end, char (&label)[label_size]) {
-  int n = 0;
-  while (n < end && text[n] != '\0') {
-    const int width =
-        (is_lead_byte(static_cast<uint8_t>(text[n])) && n + 1 < end && text[n + 1] != '\0') ? 2 : 1;
-    if (n + width > label_size - 1) break;
-    n += width;
-  }
+  int length = 0;
+  while (length < end && text[length] != '\0') ++length;
+  const int n = static_cast<int>(
+      whole_characters_within(text, static_cast<std::size_t>(length), label_size - 1));
   for (int i = 0; i < n; ++i) label[i] = text[i];
   for (int i = n; i < label_size; ++i) label[i] = '\0';
 }

@@ -85,14 +85,7 @@ void expand_date_token(char* label, const date_strings& dates) {
   std::size_t result_length = p + date_length + (length - tail);
 
   if (result_length > label_size - 1) {
-    // Walk the characters from the start, so that a cut never leaves half a pair.
-    std::size_t fit = 0;
-    while (fit < result_length) {
-      const std::size_t width = is_lead_byte(static_cast<uint8_t>(result[fit])) ? 2 : 1;
-      if (fit + width > label_size - 1) break;
-      fit += width;
-    }
-    result_length = fit;
+    result_length = whole_characters_within(result, result_length, label_size - 1);
   }
   std::memcpy(label, result, result_length);
   label[result_length] = '\0';

@@ -43,7 +43,6 @@ class console {
 
   // Sends bytes to the console device as they are.
   void send_control(const char* bytes, std::size_t n);
-  bool has_control_device() const { return control_fd_ >= 0; }
   // True when the console device is a terminal rather than a file or a pipe.
   bool control_is_terminal() const;
 

@@ -42,4 +42,16 @@ const uint8_t* double_byte_glyph(uint8_t lead, uint8_t trail) {
   return font_data::jis_present[index] ? font_data::jis[index] : nullptr;
 }
 
+std::size_t whole_characters_within(const char* text, std::size_t length, std::size_t room) {
+  // Walk from the start: only there is it known which bytes begin a character.
+  std::size_t fit = 0;
+  while (fit < length) {
+    const std::size_t width =
+        is_lead_byte(static_cast<uint8_t>(text[fit])) && fit + 1 < length ? 2 : 1;
+    if (fit + width > room) break;
+    fit += width;
+  }
+  return fit;
+}
+
 }  // namespace mok

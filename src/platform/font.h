@@ -2,6 +2,7 @@
 // for Shift_JIS pairs (JIS X 0208).  Rows run top to bottom, the most significant bit leftmost.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace mok {
@@ -22,5 +23,9 @@ uint16_t sjis_to_jis(uint8_t lead, uint8_t trail);
 inline bool is_lead_byte(uint8_t b) {
   return (b >= 0x80 && b <= 0x9F) || b >= 0xE0;
 }
+
+// How many of the first length bytes of text fit in room bytes without cutting a Shift_JIS pair
+// in two.  A lead byte that ends the text stands alone.
+std::size_t whole_characters_within(const char* text, std::size_t length, std::size_t room);
 
 }  // namespace mok
