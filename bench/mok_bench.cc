@@ -18,6 +18,7 @@
 #include "platform/console.h"
 #include "platform/display_file.h"
 #include "platform/graphics.h"
+#include "platform/terminal_picture.h"
 
 namespace {
 
@@ -145,6 +146,29 @@ void BM_EncodeDisplayFile(benchmark::State& state) {
   state.counters["png_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_EncodeDisplayFile)->Unit(benchmark::kMicrosecond);
+
+// The copy of the sample picture sent to a terminal, scaled to its cells: (width, height,
+// transparent margin).  8x16 with the margin is the window background of a terminal that gives
+// no pixel size; 16x32 is a large font on a high-density screen.
+void BM_TerminalPicture(benchmark::State& state) {
+  console con(-1, null_output(), false);
+  graphics g(con, [] { return true; });
+  run(sample_argc, sample_args, con, g, fixed_date);
+  const cell_size cell{static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
+  size_t bytes = 0;
+  for (auto _ : state) {
+    std::vector<uint8_t> png = encode_terminal_picture(g.screen(), cell, state.range(2) != 0);
+    bytes = png.size();
+    benchmark::DoNotOptimize(png.data());
+  }
+  state.counters["png_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_TerminalPicture)
+    ->Args({8, 16, 1})
+    ->Args({10, 19, 1})
+    ->Args({16, 32, 0})
+    ->Args({16, 32, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 // The whole run in-process, the display file written to a temporary folder.
 void BM_WholeRun(benchmark::State& state) {

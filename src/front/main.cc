@@ -9,23 +9,7 @@
 #include "platform/console.h"
 #include "platform/display_file.h"
 #include "platform/graphics.h"
-#include "platform/terminal_graphics.h"
-
-namespace {
-
-// Where the console device is a terminal that can draw images beneath its text, the picture is
-// shown there too, or taken away when the display was switched off.
-void show_on_terminal(mok::console& con, const mok::plane& screen,
-                      const std::vector<uint8_t>& png) {
-  if (mok::choose_terminal_graphics(con.control_is_terminal()) != mok::terminal_graphics::kitty) {
-    return;
-  }
-  const std::string bytes =
-      screen.display_on ? mok::kitty_place_picture(png) : mok::kitty_delete_picture();
-  con.send_control(bytes.data(), bytes.size());
-}
-
-}  // namespace
+#include "platform/terminal_display.h"
 
 int main(int argc, char** argv) {
   // A closed pipe on standard output must not stop the run before the picture is kept.
@@ -47,7 +31,9 @@ int main(int argc, char** argv) {
                    saved.reason.c_str());
       if (status == 0) status = 2;
     }
-    show_on_terminal(con, gfx.screen(), png);
+    // Where the console is a terminal that can show images beneath its text, the picture goes
+    // there too, or is taken away when the display was switched off.
+    mok::show_on_terminal(con, gfx.screen(), png, mok::terminal_env_from_environment());
   }
   return status;
 }

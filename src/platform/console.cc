@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <langinfo.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -71,6 +72,13 @@ bool console::stdout_wants_utf8() {
 
 bool console::control_is_terminal() const {
   return control_fd_ >= 0 && ::isatty(control_fd_);
+}
+
+std::optional<console::window_size> console::terminal_size() const {
+  if (control_fd_ < 0) return std::nullopt;
+  winsize ws{};
+  if (::ioctl(control_fd_, TIOCGWINSZ, &ws) != 0) return std::nullopt;
+  return window_size{ws.ws_col, ws.ws_row, ws.ws_xpixel, ws.ws_ypixel};
 }
 
 void console::clrscr() {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace mok {
@@ -45,6 +46,12 @@ class console {
   void send_control(const char* bytes, std::size_t n);
   // True when the console device is a terminal rather than a file or a pipe.
   bool control_is_terminal() const;
+  // The terminal's window size: columns, rows and, where the terminal gives it, pixels.
+  struct window_size {
+    int columns = 0, rows = 0, x_pixels = 0, y_pixels = 0;
+  };
+  // Nothing when the console device is no terminal.
+  std::optional<window_size> terminal_size() const;
 
  private:
   void send_control(const char* text);

@@ -3,13 +3,11 @@
 #include "platform/display_file.h"
 
 #include <fcntl.h>
-#include <png.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csetjmp>
 #include <cstdlib>
 #include <cstring>
 
@@ -42,21 +40,6 @@ bool make_directories(const std::string& dir) {
   if (::mkdir(dir.c_str(), 0700) == 0) return true;
   return errno == EEXIST && is_directory(dir);
 }
-
-void append_bytes(png_structp png, png_bytep data, png_size_t length) {
-  auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
-  out->insert(out->end(), data, data + length);
-}
-
-void no_flush(png_structp) {}
-
-// Deflate settings of the display file, chosen by counting instructions (callgrind) and peak
-// memory over the pictures the program paints: level 3 emits fewer symbols than the faster
-// levels for less work than the default; a 16 KB window still reaches the row that repeats a
-// pattern eight rows up, and the smaller hash table costs less to clear than it loses.
-constexpr int compression_level = 3;
-constexpr int window_bits = 14;
-constexpr int memory_level = 5;
 
 // True when the file at path holds exactly these bytes.  Only a file of the same size is read.
 bool holds_exactly(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -115,57 +98,31 @@ bool prepare_display_file(const std::string& path) {
 }
 
 std::vector<uint8_t> encode_display_png(const plane& p) {
-  std::vector<uint8_t> out;
-  out.reserve(16 * 1024);
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (png == nullptr) return {};
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr) {
-    png_destroy_write_struct(&png, nullptr);
-    return {};
-  }
-  png_color colours[palette_size];
-  for (int i = 0; i < palette_size; ++i) {
-    colours[i].red = static_cast<png_byte>(17 * (p.palette[i].r & 0x0F));
-    colours[i].green = static_cast<png_byte>(17 * (p.palette[i].g & 0x0F));
-    colours[i].blue = static_cast<png_byte>(17 * (p.palette[i].b & 0x0F));
-  }
-  char key[] = "Display";
-  char on[] = "on";
-  char off[] = "off";
-  png_text text{};
-  text.compression = PNG_TEXT_COMPRESSION_NONE;
-  text.key = key;
-  text.text = p.display_on ? on : off;
-  // One row at a time, two pixels a byte, the left pixel in the high nibble.
+  indexed_png image;
+  image.width = screen_width;
+  image.height = screen_height;
+  image.bit_depth = 4;
+  image.palette = png_palette_of(p);
+  image.text_key = "Display";
+  image.text_value = p.display_on ? "on" : "off";
   uint8_t row[screen_width / 2];
-
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return {};
-  }
-  png_set_write_fn(png, &out, append_bytes, no_flush);
-  png_set_IHDR(png, info, screen_width, screen_height, 4, PNG_COLOR_TYPE_PALETTE,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_PLTE(png, info, colours, palette_size);
-  png_set_text(png, info, &text, 1);
-  // The pictures are flat colour and patterns that repeat every few rows: with no filter, a
-  // quick deflate keeps them to a few kilobytes.
-  png_set_filter(png, 0, PNG_FILTER_NONE);
-  png_set_compression_level(png, compression_level);
-  png_set_compression_window_bits(png, window_bits);
-  png_set_compression_mem_level(png, memory_level);
-  png_write_info(png, info);
-  for (int y = 0; y < screen_height; ++y) {
+  return encode_indexed_png(image, [&p, &row](int y) {
     const uint8_t* src = &p.pixels[static_cast<std::size_t>(y) * screen_width];
     for (int x = 0; x < screen_width / 2; ++x) {
       row[x] = static_cast<uint8_t>(((src[2 * x] & 0x0F) << 4) | (src[2 * x + 1] & 0x0F));
     }
-    png_write_row(png, row);
+    return row;
+  });
+}
+
+std::vector<png_rgb> png_palette_of(const plane& p) {
+  std::vector<png_rgb> colours(palette_size);
+  for (int i = 0; i < palette_size; ++i) {
+    colours[i] = png_rgb{static_cast<uint8_t>(17 * (p.palette[i].r & 0x0F)),
+                         static_cast<uint8_t>(17 * (p.palette[i].g & 0x0F)),
+                         static_cast<uint8_t>(17 * (p.palette[i].b & 0x0F))};
   }
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  return out;
+  return colours;
 }
 
 save_result save_display_file(const std::string& path, const plane& p) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/plane.h"
+#include "platform/png_encode.h"
 
 namespace mok {
 
@@ -20,6 +21,9 @@ bool prepare_display_file(const std::string& path);
 // The PNG bytes of the plane: 640x400, 4-bit indexed, PLTE of the 16 slots (v written as 17 v),
 // tEXt "Display" = "on" or "off".
 std::vector<uint8_t> encode_display_png(const plane& p);
+
+// The 16 palette slots as 8-bit colours: each 4-bit intensity v becomes 17 v.
+std::vector<png_rgb> png_palette_of(const plane& p);
 
 struct save_result {
   bool ok = true;

@@ -1,50 +1,90 @@
 #include "platform/terminal_graphics.h"
 
-#include <cstdlib>
 #include <cstring>
 
 namespace mok {
 
 namespace {
 
-const char* env(const char* name) {
-  const char* v = std::getenv(name);
-  return v != nullptr ? v : "";
+bool starts_with(const std::string& s, const char* prefix) {
+  return s.compare(0, std::strlen(prefix), prefix) == 0;
 }
 
-bool starts_with(const char* s, const char* prefix) {
-  return std::strncmp(s, prefix, std::strlen(prefix)) == 0;
+bool all_digits(const std::string& s) {
+  if (s.empty() || s.size() > 9) return false;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
 }
 
-// Terminal multiplexers pass the protocol on badly or not at all.
-bool inside_multiplexer() {
-  const char* term = env("TERM");
-  return env("TMUX")[0] != '\0' || env("STY")[0] != '\0' || starts_with(term, "screen") ||
-         starts_with(term, "tmux");
+bool inside_tmux(const terminal_env& env) {
+  return !env.tmux.empty() || starts_with(env.term, "tmux") ||
+         (env.sty.empty() && starts_with(env.term, "screen"));
 }
 
-bool terminal_speaks_kitty() {
-  const char* term = env("TERM");
-  return std::strcmp(term, "xterm-kitty") == 0 || env("KITTY_WINDOW_ID")[0] != '\0' ||
-         std::strcmp(term, "xterm-ghostty") == 0 ||
-         std::strcmp(env("TERM_PROGRAM"), "ghostty") == 0;
+bool inside_screen(const terminal_env& env) {
+  return !env.sty.empty() && env.tmux.empty();
 }
 
-// Payload bytes in one escape sequence, at most: the protocol's own limit for a chunk.
-constexpr std::size_t chunk_size = 4096;
+bool speaks_kitty_graphics(const terminal_env& env) {
+  return env.term == "xterm-kitty" || !env.kitty_window_id.empty() || env.term == "xterm-ghostty" ||
+         env.term_program == "ghostty" || !env.konsole_version.empty();
+}
+
+// Payload bytes in one escape sequence of the graphics protocol, at most: its own limit.
+constexpr std::size_t cell_chunk_size = 4096;
+
+// PNG bytes in one remote-control message, at most: what kitty takes for a chunk.
+constexpr std::size_t background_chunk_size = 512;
 
 // Below the text and below cells with a background colour of their own, as the text plane's
 // attributes lay over the graphics plane.
 constexpr const char* beneath_the_text = "-1073741825";
 
+// kitty checks that the version a message names is one it knows; the oldest with everything
+// used here.
+constexpr const char* kitty_version = "[0,26,5]";
+
+// One set-background-image message.  kitty 0.26 reads the window to act on from "match_window"
+// and later versions from "match", so both carry it.
+std::string background_message(const std::string& data, const std::string& window_match,
+                               const std::string& async_id, bool no_response) {
+  const std::string match = window_match.empty() ? "null" : "\"" + window_match + "\"";
+  std::string m = "\x1bP@kitty-cmd{\"cmd\":\"set-background-image\",\"version\":";
+  m += kitty_version;
+  m += ",\"no_response\":";
+  m += no_response ? "true" : "false";
+  if (!async_id.empty()) m += ",\"async\":\"" + async_id + "\"";
+  m += ",\"payload\":{\"data\":\"" + data +
+       "\",\"layout\":\"clamped\",\"configured\":false,\"all\":false,\"match\":" + match;
+  if (!window_match.empty()) m += ",\"match_window\":" + match;
+  m += "}}\x1b\\";
+  return m;
+}
+
 }  // namespace
 
-terminal_graphics choose_terminal_graphics(bool console_is_terminal) {
-  const char* choice = env("MOK_TERMINAL_GRAPHICS");
-  if (std::strcmp(choice, "kitty") == 0) return terminal_graphics::kitty;
-  if (std::strcmp(choice, "none") == 0) return terminal_graphics::none;
-  if (!console_is_terminal || inside_multiplexer()) return terminal_graphics::none;
-  return terminal_speaks_kitty() ? terminal_graphics::kitty : terminal_graphics::none;
+terminal_plan choose_terminal_plan(const terminal_env& env, bool console_is_terminal) {
+  terminal_plan plan;
+  if (env.choice == "none") return plan;
+  const bool tmux = inside_tmux(env);
+  const bool screen = inside_screen(env);
+  if (env.choice == "cells" || env.choice == "kitty" || env.choice == "background") {
+    if (screen) return plan;
+    plan.way = env.choice == "background" ? terminal_way::background : terminal_way::cells;
+    plan.tmux_passthrough = tmux;
+    return plan;
+  }
+  if (starts_with(env.kitty_listen_on, "unix:") && all_digits(env.kitty_window_id)) {
+    plan.socket = true;
+    plan.socket_address = env.kitty_listen_on;
+    plan.window_match = "id:" + env.kitty_window_id;
+  }
+  if (console_is_terminal && !tmux && !screen && speaks_kitty_graphics(env)) {
+    plan.way = terminal_way::cells;
+  }
+  return plan;
 }
 
 std::string base64_encode(const uint8_t* data, std::size_t n) {
@@ -82,7 +122,7 @@ std::string kitty_place_picture(const std::vector<uint8_t>& png) {
   std::size_t at = 0;
   bool first = true;
   do {
-    const std::size_t n = payload.size() - at < chunk_size ? payload.size() - at : chunk_size;
+    const std::size_t n = std::min(payload.size() - at, cell_chunk_size);
     const bool last = at + n == payload.size();
     out += "\x1b_G";
     if (first) {
@@ -104,6 +144,52 @@ std::string kitty_place_picture(const std::vector<uint8_t>& png) {
 
 std::string kitty_delete_picture() {
   return "\x1b_Ga=d,d=I,i=" + std::to_string(kitty_image_id) + ",q=2\x1b\\";
+}
+
+std::string kitty_background_messages(const std::vector<uint8_t>& png,
+                                      const std::string& window_match, const std::string& async_id,
+                                      bool no_response) {
+  std::string out;
+  out.reserve(png.size() * 4 / 3 + (png.size() / background_chunk_size + 2) * 300);
+  for (std::size_t at = 0; at < png.size(); at += background_chunk_size) {
+    const std::size_t n = std::min(png.size() - at, background_chunk_size);
+    out +=
+        background_message(base64_encode(png.data() + at, n), window_match, async_id, no_response);
+  }
+  out += background_message("", window_match, async_id, no_response);
+  return out;
+}
+
+std::string kitty_background_removal(const std::string& window_match, bool no_response) {
+  return background_message("-", window_match, "", no_response);
+}
+
+std::string tmux_passthrough(const std::string& bytes) {
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 64 + 16);
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    // One sequence: from its ESC to the string terminator ESC \ of a DCS or APC, or to the next
+    // ESC for the short ones (ESC 7, ESC [H ...).
+    std::size_t end;
+    const bool string_sequence = bytes[at] == '\x1b' && at + 1 < bytes.size() &&
+                                 (bytes[at + 1] == 'P' || bytes[at + 1] == '_');
+    if (string_sequence) {
+      end = bytes.find("\x1b\\", at + 2);
+      end = end == std::string::npos ? bytes.size() : end + 2;
+    } else {
+      end = bytes.find('\x1b', at + 1);
+      if (end == std::string::npos) end = bytes.size();
+    }
+    out += "\x1bPtmux;";
+    for (std::size_t i = at; i < end; ++i) {
+      if (bytes[i] == '\x1b') out += '\x1b';
+      out += bytes[i];
+    }
+    out += "\x1b\\";
+    at = end;
+  }
+  return out;
 }
 
 }  // namespace mok

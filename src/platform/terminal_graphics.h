@@ -1,6 +1,10 @@
-// Showing the picture behind the terminal's own text, where the terminal can draw images under
-// its cells (the kitty graphics protocol), as the PC-9801 showed its graphics plane behind the
-// text plane.
+// Showing the picture behind the terminal's own text, as the PC-9801 showed its graphics plane
+// behind the text plane.  Two ways exist on today's terminals:
+// - kitty's window background, set through kitty's remote control: it lies beneath every cell,
+//   stays under full-screen programs, survives a screen clear and never scrolls;
+// - an image placed beneath the text of the cells (the kitty graphics protocol, also spoken by
+//   Ghostty and Konsole), which the next screen clear or a screenful of output takes away.
+// This file decides which to use and builds the bytes of each; nothing here does any I/O.
 #pragma once
 
 #include <cstdint>
@@ -9,12 +13,44 @@
 
 namespace mok {
 
-enum class terminal_graphics { none, kitty };
+// The environment that decides the way, each value empty where the variable is unset.
+struct terminal_env {
+  std::string choice;           // MOK_TERMINAL_GRAPHICS: auto (or empty), background, cells, none
+  std::string term;             // TERM
+  std::string term_program;     // TERM_PROGRAM
+  std::string kitty_window_id;  // KITTY_WINDOW_ID: the console's own window in kitty
+  std::string kitty_listen_on;  // KITTY_LISTEN_ON: kitty's remote-control socket
+  std::string konsole_version;  // KONSOLE_VERSION
+  std::string tmux;             // TMUX
+  std::string sty;              // STY: GNU screen
+};
 
-// What the environment asks for, read through getenv: MOK_TERMINAL_GRAPHICS "kitty", "none" or
-// "auto" (the default).  "auto" takes the kitty protocol only from a terminal that says it
-// speaks it, never inside tmux or screen, and never when the console device is no terminal.
-terminal_graphics choose_terminal_graphics(bool console_is_terminal);
+// What goes over the terminal itself.
+enum class terminal_way { none, cells, background };
+
+struct terminal_plan {
+  // First, kitty's window background over its socket; where kitty does not accept it, `way`.
+  bool socket = false;
+  std::string socket_address;  // a KITTY_LISTEN_ON value
+  std::string window_match;    // "id:N": the console's window
+  terminal_way way = terminal_way::none;
+  // Inside tmux, which would take the bytes for its own (a placement as the pane's title): each
+  // sequence goes wrapped for tmux to pass on.
+  bool tmux_passthrough = false;
+};
+
+// The way the environment asks for.  MOK_TERMINAL_GRAPHICS:
+// - auto (the default, also for an unknown value): the window background over kitty's socket
+//   where KITTY_LISTEN_ON names a unix socket and KITTY_WINDOW_ID the console's window; where it
+//   is not there or kitty does not accept, the cell placement where the console is a terminal
+//   that speaks the protocol (kitty, Ghostty, Konsole) outside any multiplexer; else nothing;
+// - background: the window background over the terminal itself (kitty with
+//   allow_remote_control yes), asking for no answer;
+// - cells (or kitty, its older name): the cell placement;
+// - none: nothing.
+// Inside GNU screen nothing goes over the terminal; inside tmux it goes through tmux's
+// passthrough (allow-passthrough on), which auto does not count on.
+terminal_plan choose_terminal_plan(const terminal_env& env, bool console_is_terminal);
 
 // The image id under which every run places its picture, so each run replaces the last.
 constexpr uint32_t kitty_image_id = 0x6d6f6b;  // "mok"
@@ -23,8 +59,22 @@ constexpr uint32_t kitty_image_id = 0x6d6f6b;  // "mok"
 // where it was and replies suppressed.
 std::string kitty_place_picture(const std::vector<uint8_t>& png);
 
-// Removes the picture, for a display that has been switched off.
+// Removes the placed picture, for a display that has been switched off.
 std::string kitty_delete_picture();
+
+// kitty's remote-control messages that make png the background image of the OS window holding
+// the window that `window_match` names ("" for the window the bytes come from), drawn 1:1 from
+// the top-left corner.  One message a chunk of PNG bytes, all under one `async_id`, then an empty
+// one that ends the image; with no_response kitty sends no answer.
+std::string kitty_background_messages(const std::vector<uint8_t>& png,
+                                      const std::string& window_match, const std::string& async_id,
+                                      bool no_response);
+
+// The message that removes that background image.
+std::string kitty_background_removal(const std::string& window_match, bool no_response);
+
+// bytes, each escape sequence wrapped for tmux to pass to the terminal outside it.
+std::string tmux_passthrough(const std::string& bytes);
 
 std::string base64_encode(const uint8_t* data, std::size_t n);
 

@@ -2,70 +2,96 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
 namespace mok {
 namespace {
 
-// Sets the environment variables of one case and puts back the old ones afterwards.
-class scoped_env {
- public:
-  explicit scoped_env(const std::vector<std::pair<const char*, const char*>>& vars) {
-    for (const char* name : names_) {
-      const char* v = std::getenv(name);
-      saved_.emplace_back(name, v != nullptr ? std::optional<std::string>(v) : std::nullopt);
-      ::unsetenv(name);
-    }
-    for (const auto& [name, value] : vars) ::setenv(name, value, 1);
-  }
-  ~scoped_env() {
-    for (const auto& [name, value] : saved_) {
-      if (value) {
-        ::setenv(name, value->c_str(), 1);
-      } else {
-        ::unsetenv(name);
-      }
-    }
-  }
-
- private:
-  static constexpr const char* names_[] = {"MOK_TERMINAL_GRAPHICS", "TERM", "KITTY_WINDOW_ID",
-                                           "TERM_PROGRAM",          "TMUX", "STY"};
-  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
-};
-
-TEST(TerminalGraphics, WhichTerminalsGetThePicture) {
-  using vars = std::vector<std::pair<const char*, const char*>>;
+TEST(TerminalGraphics, WhichWayThePictureGoes) {
+  const terminal_way none = terminal_way::none, cells = terminal_way::cells,
+                     background = terminal_way::background;
+  terminal_env kitty;
+  kitty.term = "xterm-kitty";
+  kitty.kitty_window_id = "3";
+  terminal_env kitty_socket = kitty;
+  kitty_socket.kitty_listen_on = "unix:/run/user/1000/kitty-42";
+  const auto with = [](terminal_env e, std::string terminal_env::*field, const char* value) {
+    e.*field = value;
+    return e;
+  };
+  const terminal_env tmux = with(kitty_socket, &terminal_env::tmux, "/tmp/tmux-0/default,1,0");
   struct test_case {
-    vars env;
-    bool terminal;
-    terminal_graphics expected;
+    const char* name;
+    terminal_env env;
+    bool console_is_terminal;
+    bool socket;
+    terminal_way way;
+    bool passthrough;
   };
-  const terminal_graphics K = terminal_graphics::kitty, N = terminal_graphics::none;
   const test_case cases[] = {
-      {{{"TERM", "xterm-kitty"}}, true, K},
-      {{{"TERM", "xterm-256color"}, {"KITTY_WINDOW_ID", "1"}}, true, K},
-      {{{"TERM", "xterm-ghostty"}}, true, K},
-      {{{"TERM", "xterm-256color"}, {"TERM_PROGRAM", "ghostty"}}, true, K},
-      {{{"TERM", "xterm-256color"}}, true, N},
-      {{}, true, N},
-      {{{"TERM", "xterm-kitty"}}, false, N},  // the console device is no terminal
-      {{{"TERM", "xterm-kitty"}, {"TMUX", "/tmp/tmux-0/default,1,0"}}, true, N},
-      {{{"TERM", "xterm-kitty"}, {"STY", "1.pts-0.host"}}, true, N},
-      {{{"TERM", "screen-256color"}, {"KITTY_WINDOW_ID", "1"}}, true, N},
-      {{{"TERM", "tmux-256color"}, {"KITTY_WINDOW_ID", "1"}}, true, N},
-      {{{"MOK_TERMINAL_GRAPHICS", "auto"}, {"TERM", "xterm-kitty"}}, true, K},
-      {{{"MOK_TERMINAL_GRAPHICS", "none"}, {"TERM", "xterm-kitty"}}, true, N},
-      {{{"MOK_TERMINAL_GRAPHICS", "kitty"}, {"TERM", "dumb"}}, false, K},
+      {"kitty without its socket", kitty, true, false, cells, false},
+      {"kitty with its socket", kitty_socket, true, true, cells, false},
+      {"socket, console no terminal", kitty_socket, false, true, none, false},
+      {"socket without the console's window",
+       with(kitty_socket, &terminal_env::kitty_window_id, ""), true, false, cells, false},
+      {"a window id that is no number", with(kitty_socket, &terminal_env::kitty_window_id, "3;x"),
+       true, false, cells, false},
+      {"a socket that is not a unix one",
+       with(kitty_socket, &terminal_env::kitty_listen_on, "tcp:localhost:5000"), true, false, cells,
+       false},
+      {"KITTY_WINDOW_ID alone", with(terminal_env{}, &terminal_env::kitty_window_id, "1"), true,
+       false, cells, false},
+      {"Ghostty by TERM", with(terminal_env{}, &terminal_env::term, "xterm-ghostty"), true, false,
+       cells, false},
+      {"Ghostty by TERM_PROGRAM", with(terminal_env{}, &terminal_env::term_program, "ghostty"),
+       true, false, cells, false},
+      {"Konsole", with(terminal_env{}, &terminal_env::konsole_version, "221203"), true, false,
+       cells, false},
+      {"xterm", with(terminal_env{}, &terminal_env::term, "xterm-256color"), true, false, none,
+       false},
+      {"nothing known", terminal_env{}, true, false, none, false},
+      {"kitty, console no terminal", kitty, false, false, none, false},
+      {"tmux: the socket only", tmux, true, true, none, false},
+      {"tmux without the socket", with(kitty, &terminal_env::tmux, "/tmp/tmux-0/default,1,0"), true,
+       false, none, false},
+      {"screen", with(kitty, &terminal_env::sty, "1.pts-0.host"), true, false, none, false},
+      {"TERM=screen", with(kitty, &terminal_env::term, "screen-256color"), true, false, none,
+       false},
+      {"TERM=tmux", with(kitty, &terminal_env::term, "tmux-256color"), true, false, none, false},
+      {"auto", with(kitty, &terminal_env::choice, "auto"), true, false, cells, false},
+      {"an unknown choice counts as auto", with(kitty, &terminal_env::choice, "sixel"), true, false,
+       cells, false},
+      {"none", with(kitty_socket, &terminal_env::choice, "none"), true, false, none, false},
+      {"cells anywhere", with(terminal_env{}, &terminal_env::choice, "cells"), false, false, cells,
+       false},
+      {"kitty, the older name of cells", with(terminal_env{}, &terminal_env::choice, "kitty"),
+       false, false, cells, false},
+      {"background over the terminal", with(kitty_socket, &terminal_env::choice, "background"),
+       true, false, background, false},
+      {"cells inside tmux", with(tmux, &terminal_env::choice, "cells"), true, false, cells, true},
+      {"background inside tmux", with(tmux, &terminal_env::choice, "background"), true, false,
+       background, true},
+      {"cells inside TERM=tmux",
+       with(with(terminal_env{}, &terminal_env::term, "tmux-256color"), &terminal_env::choice,
+            "cells"),
+       true, false, cells, true},
+      {"cells inside screen",
+       with(with(terminal_env{}, &terminal_env::sty, "1.pts-0.host"), &terminal_env::choice,
+            "cells"),
+       true, false, none, false},
   };
-  int i = 0;
   for (const test_case& c : cases) {
-    scoped_env set(c.env);
-    EXPECT_EQ(choose_terminal_graphics(c.terminal), c.expected) << "case " << i;
-    ++i;
+    SCOPED_TRACE(c.name);
+    const terminal_plan plan = choose_terminal_plan(c.env, c.console_is_terminal);
+    EXPECT_EQ(plan.socket, c.socket);
+    EXPECT_EQ(plan.way, c.way);
+    EXPECT_EQ(plan.tmux_passthrough, c.passthrough);
+    if (plan.socket) {
+      EXPECT_EQ(plan.socket_address, c.env.kitty_listen_on);
+      EXPECT_EQ(plan.window_match, "id:" + c.env.kitty_window_id);
+    }
   }
 }
 
@@ -164,6 +190,94 @@ TEST(TerminalGraphics, ASmallPictureIsOneChunk) {
 
 TEST(TerminalGraphics, DeleteRemovesThePicturesImage) {
   EXPECT_EQ(kitty_delete_picture(), "\x1b_Ga=d,d=I,i=7171947,q=2\x1b\\");
+}
+
+// The remote-control messages in bytes, each the JSON between its introducer and terminator.
+std::vector<std::string> remote_messages(const std::string& bytes) {
+  std::vector<std::string> out;
+  const std::string start = "\x1bP@kitty-cmd";
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    EXPECT_EQ(bytes.compare(at, start.size(), start), 0) << "at " << at;
+    const std::size_t end = bytes.find("\x1b\\", at);
+    if (end == std::string::npos) break;
+    out.push_back(bytes.substr(at + start.size(), end - at - start.size()));
+    at = end + 2;
+  }
+  return out;
+}
+
+// The string value of a key in one message's JSON, or "null" where the value is null.
+std::string json_value(const std::string& json, const std::string& key) {
+  const std::regex value("\"" + key + "\":(null|true|false|\"([^\"]*)\")");
+  std::smatch m;
+  if (!std::regex_search(json, m, value)) return "(absent)";
+  return m[2].matched ? m[2].str() : m[1].str();
+}
+
+TEST(TerminalGraphics, BackgroundIsSentInChunksOfAtMost512Bytes) {
+  struct test_case {
+    std::size_t png_size;
+    const char* window;
+    bool no_response;
+    std::size_t messages;
+  };
+  const test_case cases[] = {
+      {1300, "id:7", false, 4},  // 512 + 512 + 276, then the end
+      {512, "id:7", false, 2},
+      {3, "", true, 2},
+  };
+  for (const test_case& c : cases) {
+    SCOPED_TRACE(c.png_size);
+    std::vector<uint8_t> png(c.png_size);
+    for (std::size_t i = 0; i < png.size(); ++i) png[i] = static_cast<uint8_t>(i * 13 + i / 100);
+    const std::vector<std::string> messages =
+        remote_messages(kitty_background_messages(png, c.window, "mok-1-2", c.no_response));
+    ASSERT_EQ(messages.size(), c.messages);
+    std::string decoded;
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+      const std::string& m = messages[i];
+      EXPECT_EQ(json_value(m, "cmd"), "set-background-image");
+      EXPECT_NE(m.find("\"version\":[0,26,5]"), std::string::npos);
+      EXPECT_EQ(json_value(m, "no_response"), c.no_response ? "true" : "false");
+      EXPECT_EQ(json_value(m, "async"), "mok-1-2");
+      EXPECT_EQ(json_value(m, "layout"), "clamped");
+      EXPECT_EQ(json_value(m, "configured"), "false");
+      EXPECT_EQ(json_value(m, "all"), "false");
+      // kitty 0.26 reads the window from match_window, later ones from match.
+      EXPECT_EQ(json_value(m, "match"), *c.window ? c.window : "null");
+      EXPECT_EQ(json_value(m, "match_window"), *c.window ? c.window : "(absent)");
+      const std::string chunk = decode_base64(json_value(m, "data"));
+      if (i + 1 < messages.size()) {
+        EXPECT_GT(chunk.size(), 0u);
+        EXPECT_LE(chunk.size(), 512u);
+      } else {
+        EXPECT_EQ(json_value(m, "data"), "");  // the end of the image
+      }
+      decoded += chunk;
+    }
+    EXPECT_EQ(decoded, std::string(png.begin(), png.end()));
+  }
+}
+
+TEST(TerminalGraphics, BackgroundRemoval) {
+  const std::vector<std::string> messages =
+      remote_messages(kitty_background_removal("id:12", false));
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(json_value(messages[0], "data"), "-");
+  EXPECT_EQ(json_value(messages[0], "match_window"), "id:12");
+  EXPECT_EQ(json_value(messages[0], "no_response"), "false");
+}
+
+TEST(TerminalGraphics, TmuxPassthroughWrapsEachSequenceWithItsEscapesDoubled) {
+  const std::string bytes =
+      std::string("\x1b") + "7\x1b[H\x1b_Ga=d,q=2\x1b\\\x1bP@kitty-cmd{}\x1b\\";
+  EXPECT_EQ(tmux_passthrough(bytes),
+            std::string("\x1bPtmux;\x1b\x1b") + "7\x1b\\" +          // ESC 7
+                "\x1bPtmux;\x1b\x1b[H\x1b\\" +                       // ESC [H
+                "\x1bPtmux;\x1b\x1b_Ga=d,q=2\x1b\x1b\\\x1b\\" +      // the APC
+                "\x1bPtmux;\x1b\x1bP@kitty-cmd{}\x1b\x1b\\\x1b\\");  // the DCS
+  EXPECT_EQ(tmux_passthrough(""), "");
 }
 
 }  // namespace

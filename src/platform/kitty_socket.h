@@ -1,0 +1,26 @@
+// kitty's remote control over the socket that KITTY_LISTEN_ON names.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+namespace mok {
+
+enum class kitty_answer {
+  accepted,  // {"ok": true}
+  refused,   // an answer that is not
+  none,      // no socket, no connection, or no answer in time
+};
+
+// Sends messages, one or more remote-control messages, to the socket at `address` ("unix:PATH",
+// or "unix:@NAME" for an abstract one) and reads kitty's answer to the last of them, all within
+// `limit`: a run never waits longer on a terminal.  Only the answer's own bytes are read, up to
+// its terminator, since kitty may keep the connection open.
+kitty_answer kitty_remote_request(const std::string& address, const std::string& messages,
+                                  std::chrono::milliseconds limit);
+
+// What an answer says: accepted for {"ok": true}, else refused.  `answer` is the JSON between
+// "ESC P @kitty-cmd" and "ESC \".
+kitty_answer read_kitty_answer(const std::string& answer);
+
+}  // namespace mok

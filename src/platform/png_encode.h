@@ -1,0 +1,37 @@
+// Indexed-colour PNG images built in memory: the display file and the copies sent to terminals.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace mok {
+
+struct png_rgb {
+  uint8_t r = 0, g = 0, b = 0;
+};
+
+// What an indexed image holds besides its rows.  Pixels are packed as PNG packs them: at bit
+// depth 4 two a byte, the left one in the high nibble.
+struct indexed_png {
+  int width = 0;
+  int height = 0;
+  int bit_depth = 4;               // 4 or 8
+  std::vector<png_rgb> palette;    // at most 16 entries at depth 4, 256 at depth 8
+  int transparent_index = -1;      // the one fully transparent entry, or -1 for none
+  const char* text_key = nullptr;  // one uncompressed tEXt chunk, when given
+  const char* text_value = nullptr;
+  // Rows that mostly repeat the row above (a picture scaled up) deflate to less, and sooner, as
+  // their difference from it.
+  bool rows_repeat = false;
+};
+
+// Hands out row y, packed, (width * bit_depth + 7) / 8 bytes.  Rows are asked for in order, and
+// the pointer need only live until the next call.
+using png_row_source = std::function<const uint8_t*(int y)>;
+
+// The PNG bytes, or nothing when libpng fails.  Flat colour and patterns that repeat every few
+// rows need no filter (unless rows_repeat); a quick deflate keeps them small.
+std::vector<uint8_t> encode_indexed_png(const indexed_png& image, const png_row_source& rows);
+
+}  // namespace mok

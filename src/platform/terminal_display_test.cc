@@ -1,0 +1,274 @@
+#include "platform/terminal_display.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <regex>
+#include <thread>
+
+#include "mok_process.h"
+#include "platform/display_file.h"
+#include "png_reader.h"
+
+namespace mok {
+namespace {
+
+using std::chrono::milliseconds;
+
+// A pseudo-terminal of a given window size standing for the console's terminal; what is sent to
+// it is collected from the other side as it comes, so that no write waits.
+class pseudo_terminal {
+ public:
+  pseudo_terminal(int columns, int rows, int x_pixels, int y_pixels) {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    EXPECT_GE(master_, 0);
+    ::grantpt(master_);
+    ::unlockpt(master_);
+    terminal_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    EXPECT_GE(terminal_, 0);
+    termios raw{};
+    ::tcgetattr(terminal_, &raw);
+    ::cfmakeraw(&raw);
+    ::tcsetattr(terminal_, TCSANOW, &raw);
+    winsize ws{static_cast<unsigned short>(rows), static_cast<unsigned short>(columns),
+               static_cast<unsigned short>(x_pixels), static_cast<unsigned short>(y_pixels)};
+    ::ioctl(terminal_, TIOCSWINSZ, &ws);
+    reader_ = std::thread([this] {
+      char buffer[4096];
+      for (;;) {
+        const ssize_t n = ::read(master_, buffer, sizeof buffer);
+        if (n <= 0) return;
+        const std::lock_guard<std::mutex> lock(mutex_);
+        received_.append(buffer, static_cast<std::size_t>(n));
+      }
+    });
+  }
+  ~pseudo_terminal() {
+    if (terminal_ >= 0) ::close(terminal_);
+    reader_.join();  // the read ends once the terminal side is closed
+    ::close(master_);
+  }
+  // The console takes the terminal side and closes it when it goes.
+  int take_terminal() {
+    const int fd = terminal_;
+    terminal_ = -1;
+    return fd;
+  }
+  // What arrived, once the console has gone and the reader has seen it all.
+  std::string received() {
+    std::this_thread::sleep_for(milliseconds(50));
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return received_;
+  }
+
+ private:
+  int master_ = -1;
+  int terminal_ = -1;
+  std::thread reader_;
+  std::mutex mutex_;
+  std::string received_;
+};
+
+// kitty's socket, played by a thread: it reads the messages of one request, keeps them and
+// gives the answer (none when empty).
+class fake_kitty_socket {
+ public:
+  fake_kitty_socket(const std::string& path, std::string answer) : path_(path) {
+    listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un sun{};
+    sun.sun_family = AF_UNIX;
+    std::strncpy(sun.sun_path, path.c_str(), sizeof sun.sun_path - 1);
+    EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&sun), sizeof sun), 0);
+    EXPECT_EQ(::listen(listener_, 1), 0);
+    thread_ = std::thread([this, answer] {
+      const int fd = ::accept(listener_, nullptr, nullptr);
+      if (fd < 0) return;
+      std::string in;
+      char buffer[4096];
+      while (in.find("\"data\":\"\"") == std::string::npos &&
+             in.find("\"data\":\"-\"") == std::string::npos) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        in.append(buffer, static_cast<std::size_t>(n));
+      }
+      {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        received_ = in;
+      }
+      if (!answer.empty()) {
+        const std::string bytes = "\x1bP@kitty-cmd" + answer + "\x1b\\";
+        (void)!::write(fd, bytes.data(), bytes.size());
+      }
+      while (!done_) std::this_thread::sleep_for(milliseconds(5));
+      ::close(fd);
+    });
+  }
+  ~fake_kitty_socket() {
+    done_ = true;
+    ::shutdown(listener_, SHUT_RDWR);
+    thread_.join();
+    ::close(listener_);
+    ::unlink(path_.c_str());
+  }
+  std::string received() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return received_;
+  }
+
+ private:
+  std::string path_;
+  int listener_ = -1;
+  std::thread thread_;
+  std::atomic<bool> done_{false};
+  std::mutex mutex_;
+  std::string received_;
+};
+
+std::string decode_base64(const std::string& s) {
+  std::string out;
+  uint32_t acc = 0;
+  int bits = 0;
+  for (char c : s) {
+    const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const char* at = std::strchr(digits, c);
+    if (c == '\0' || at == nullptr) break;
+    acc = acc << 6 | static_cast<uint32_t>(at - digits);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out += static_cast<char>((acc >> bits) & 0xFF);
+    }
+  }
+  return out;
+}
+
+// The picture carried by a cell placement (its APC payloads) or by background messages (their
+// data fields), decoded.
+std::optional<testing::indexed_picture> placed_picture(const std::string& bytes) {
+  std::string png;
+  const std::regex apc("\x1b_G[^;\x1b]*;([^\x1b]*)\x1b\\\\");
+  const std::regex dcs("\"data\":\"([^\"-]*)\"");
+  for (const std::regex* r : {&apc, &dcs}) {
+    for (std::sregex_iterator it(bytes.begin(), bytes.end(), *r), end; it != end; ++it) {
+      png += decode_base64((*it)[1].str());
+    }
+  }
+  return testing::read_indexed_png(png);
+}
+
+// A painted plane: slot 2 on the rows and columns of a grid, slot 1 elsewhere.
+plane grid_plane(bool on) {
+  plane p;
+  p.palette = default_palette;
+  for (int y = 0; y < screen_height; ++y) {
+    for (int x = 0; x < screen_width; ++x) p.at(x, y) = (x % 8 == 0 || y % 16 == 0) ? 2 : 1;
+  }
+  p.display_on = on;
+  return p;
+}
+
+struct outcome {
+  std::string terminal;  // what reached the terminal
+  std::string socket;    // what reached kitty's socket
+};
+
+// Shows the plane on a 80x25 terminal of 10x20 cells, with a stand-in for kitty's socket that
+// gives `answer` ("" for none, "no socket" for no socket at all).
+outcome show(const plane& p, terminal_env env, const std::string& answer, int x_pixels = 800,
+             int y_pixels = 500) {
+  const testing::temp_dir dir;
+  const std::string path = dir.file("kitty-7");
+  std::optional<fake_kitty_socket> kitty;
+  if (answer != "no socket") kitty.emplace(path, answer);
+  if (env.kitty_listen_on.empty()) env.kitty_listen_on = "unix:" + path;
+  pseudo_terminal tty(80, 25, x_pixels, y_pixels);
+  {
+    console con(tty.take_terminal(), stdout, false);
+    show_on_terminal(con, p, encode_display_png(p), env);
+  }
+  return {tty.received(), kitty ? kitty->received() : ""};
+}
+
+terminal_env kitty_env() {
+  terminal_env env;
+  env.term = "xterm-kitty";
+  env.kitty_window_id = "7";
+  return env;
+}
+
+TEST(TerminalDisplay, KittyAcceptsTheBackgroundOverItsSocket) {
+  const outcome o = show(grid_plane(true), kitty_env(), "{\"ok\": true}");
+  EXPECT_EQ(o.terminal, "") << "nothing goes over the terminal";
+  EXPECT_NE(o.socket.find("\"match_window\":\"id:7\""), std::string::npos);
+  EXPECT_NE(o.socket.find("\"no_response\":false"), std::string::npos);
+  const auto picture = placed_picture(o.socket);
+  ASSERT_TRUE(picture);
+  // Scaled to the terminal's 10x20 cells, with the transparent margin.
+  EXPECT_EQ(picture->width, 801);
+  EXPECT_EQ(picture->height, 501);
+}
+
+TEST(TerminalDisplay, WhereKittyDoesNotTakeItThePictureGoesInTheCells) {
+  for (const char* answer :
+       {"{\"ok\": false, \"error\": \"Remote control is disabled\"}", "", "no socket"}) {
+    SCOPED_TRACE(*answer ? answer : "no answer");
+    const outcome o = show(grid_plane(true), kitty_env(), answer);
+    EXPECT_EQ(o.terminal.find("kitty-cmd"), std::string::npos);
+    EXPECT_NE(o.terminal.find("a=T,f=100"), std::string::npos);
+    const auto picture = placed_picture(o.terminal);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->width, 800);
+    EXPECT_EQ(picture->height, 500);
+    EXPECT_EQ(picture->at(0, 0), 2);
+    EXPECT_EQ(picture->at(1, 1), 1);
+    EXPECT_EQ(picture->at(10, 20), 2);
+  }
+}
+
+TEST(TerminalDisplay, ADisplaySwitchedOffTakesThePictureAway) {
+  const outcome accepted = show(grid_plane(false), kitty_env(), "{\"ok\": true}");
+  EXPECT_NE(accepted.socket.find("\"data\":\"-\""), std::string::npos);
+  EXPECT_EQ(accepted.terminal, "");
+  const outcome refused = show(grid_plane(false), kitty_env(), "{\"ok\": false}");
+  EXPECT_EQ(refused.terminal, kitty_delete_picture());
+}
+
+TEST(TerminalDisplay, WaysOverTheTerminal) {
+  terminal_env background = kitty_env();
+  background.choice = "background";
+  const outcome b = show(grid_plane(true), background, "no socket");
+  EXPECT_EQ(b.terminal.rfind("\x1bP@kitty-cmd", 0), 0u);
+  EXPECT_NE(b.terminal.find("\"no_response\":true"), std::string::npos);
+  EXPECT_NE(b.terminal.find("\"match\":null"), std::string::npos);
+  const auto picture = placed_picture(b.terminal);
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->width, 801);
+
+  terminal_env tmux = kitty_env();
+  tmux.choice = "cells";
+  tmux.tmux = "/tmp/tmux-0/default,1,0";
+  const outcome t = show(grid_plane(true), tmux, "no socket");
+  EXPECT_EQ(t.terminal.rfind("\x1bPtmux;\x1b\x1b", 0), 0u);
+  for (std::size_t at = t.terminal.find("\x1b_G"); at != std::string::npos;
+       at = t.terminal.find("\x1b_G", at + 1)) {
+    ASSERT_GT(at, 0u);
+    EXPECT_EQ(t.terminal[at - 1], '\x1b') << "every sequence is wrapped, its ESC doubled";
+  }
+
+  // A terminal that gives no pixel size gets the display file itself.
+  const plane p = grid_plane(true);
+  const outcome n = show(p, kitty_env(), "no socket", 0, 0);
+  EXPECT_EQ(n.terminal, kitty_place_picture(encode_display_png(p)));
+}
+
+}  // namespace
+}  // namespace mok

@@ -1,0 +1,189 @@
+#include "platform/terminal_picture.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "platform/display_file.h"
+#include "png_reader.h"
+
+namespace mok {
+namespace {
+
+using testing::indexed_picture;
+using testing::read_indexed_png;
+
+TEST(TerminalPicture, CellSizeFromTheWindowSize) {
+  struct test_case {
+    int columns, rows, x_pixels, y_pixels;
+    std::optional<cell_size> cell;
+  };
+  const test_case cases[] = {
+      {80, 25, 640, 400, cell_size{8, 16}},
+      {80, 25, 640, 425, cell_size{8, 17}},   // kitty: an exact multiple
+      {80, 25, 804, 525, cell_size{10, 21}},  // Konsole counts a few pixels of padding in
+      {112, 35, 896, 595, cell_size{8, 17}},
+      {80, 25, 0, 0, std::nullopt},  // no pixel size given
+      {0, 0, 640, 400, std::nullopt},
+      {80, 25, 40, 400, std::nullopt},     // less than a pixel a cell
+      {1, 1, 65535, 65535, std::nullopt},  // no font is that large
+      {80, 25, 5120, 3200, cell_size{64, 128}},
+  };
+  for (const test_case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows) + " at " +
+                 std::to_string(c.x_pixels) + "x" + std::to_string(c.y_pixels));
+    EXPECT_EQ(cell_size_of(c.columns, c.rows, c.x_pixels, c.y_pixels), c.cell);
+  }
+}
+
+// A plane whose pixels tell where they lie: slot x % 8 in the top half, y % 16 in the bottom.
+plane position_plane() {
+  plane p;
+  p.palette = default_palette;
+  for (int y = 0; y < screen_height; ++y) {
+    for (int x = 0; x < screen_width; ++x) {
+      p.at(x, y) = static_cast<uint8_t>(y < 200 ? x % 8 : y % 16);
+    }
+  }
+  return p;
+}
+
+indexed_picture decoded(const plane& p, cell_size cell, bool margin) {
+  const std::optional<indexed_picture> picture =
+      read_indexed_png(encode_terminal_picture(p, cell, margin));
+  EXPECT_TRUE(picture.has_value());
+  return picture.value_or(indexed_picture{});
+}
+
+// Which plane offset each screen offset of a cell shows, read off the picture along one axis.
+std::vector<int> offsets_along(const indexed_picture& picture, cell_size cell, bool across) {
+  std::vector<int> offsets;
+  const int n = across ? cell.width : cell.height;
+  for (int i = 0; i < n; ++i) {
+    // Row 0 of the top half shows x % 8; column 0 of the bottom half's cells shows y % 16.
+    offsets.push_back(across ? picture.at(i, 0) : picture.at(0, 13 * cell.height + i));
+  }
+  return offsets;
+}
+
+const cell_size cell_sizes[] = {{8, 16}, {8, 17},  {9, 18}, {10, 20}, {16, 32},
+                                {7, 13}, {11, 23}, {5, 9},  {3, 31},  {20, 41}};
+
+// Every screen pixel shows one plane pixel; a cell at least the plane's size loses no plane row
+// or column, shows them in order, and grows them all by the same amount give or take one.
+TEST(TerminalPicture, EachCellShowsItsPlaneCellPixelForPixel) {
+  const plane p = position_plane();
+  for (const cell_size cell : cell_sizes) {
+    SCOPED_TRACE(std::to_string(cell.width) + "x" + std::to_string(cell.height));
+    const indexed_picture picture = decoded(p, cell, false);
+    ASSERT_EQ(picture.width, 80 * cell.width);
+    ASSERT_EQ(picture.height, 25 * cell.height);
+    EXPECT_EQ(picture.bit_depth, 4);
+    for (const bool across : {true, false}) {
+      const std::vector<int> offsets = offsets_along(picture, cell, across);
+      const int plane_cell = across ? 8 : 16;
+      const int screen_cell = across ? cell.width : cell.height;
+      std::vector<int> count(plane_cell, 0);
+      for (std::size_t i = 0; i < offsets.size(); ++i) {
+        ASSERT_GE(offsets[i], 0);
+        ASSERT_LT(offsets[i], plane_cell);
+        if (i > 0) {
+          EXPECT_GE(offsets[i], offsets[i - 1]) << "in order";
+        }
+        ++count[offsets[i]];
+      }
+      if (screen_cell >= plane_cell) {
+        const int least = screen_cell / plane_cell;
+        for (int n : count) {
+          EXPECT_GE(n, least);
+          EXPECT_LE(n, least + 1);
+        }
+        // A cell one pixel larger doubles a middle row or column, not the first, where rules and
+        // guides lie.
+        if (screen_cell == plane_cell + 1) {
+          EXPECT_EQ(count[0], 1);
+          EXPECT_EQ(count[plane_cell / 2], 2);
+        }
+      }
+    }
+    // Every other pixel follows the same mapping in every cell.
+    std::mt19937 random(7);
+    plane q;
+    q.palette = default_palette;
+    for (uint8_t& v : q.pixels) v = static_cast<uint8_t>(random() % 16);
+    const indexed_picture noisy = decoded(q, cell, false);
+    const std::vector<int> column = offsets_along(picture, cell, true);
+    const std::vector<int> row = offsets_along(picture, cell, false);
+    int wrong = 0;
+    for (int y = 0; y < noisy.height; ++y) {
+      for (int x = 0; x < noisy.width; ++x) {
+        const int px = x / cell.width * 8 + column[x % cell.width];
+        const int py = y / cell.height * 16 + row[y % cell.height];
+        wrong += noisy.at(x, y) != q.at(px, py);
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
+TEST(TerminalPicture, ThePaletteIsThePlanesAndTheMarginIsTransparent) {
+  plane p = position_plane();  // slots 0 to 15: none is free
+  p.palette[3] = rgb4{1, 2, 3};
+  struct test_case {
+    const char* name;
+    bool all_slots_used;
+    int bit_depth;
+    int transparent;
+  };
+  for (const test_case& c :
+       {test_case{"slot 12 free", false, 4, 12}, test_case{"every slot used", true, 8, 16}}) {
+    SCOPED_TRACE(c.name);
+    plane q = p;
+    if (!c.all_slots_used) {
+      for (uint8_t& v : q.pixels) v = v == 12 ? 11 : v;
+    }
+    const cell_size cell{9, 18};
+    const indexed_picture picture = decoded(q, cell, true);
+    ASSERT_EQ(picture.width, 80 * 9 + 1);
+    ASSERT_EQ(picture.height, 25 * 18 + 1);
+    EXPECT_EQ(picture.bit_depth, c.bit_depth);
+    ASSERT_GE(picture.palette.size(), 16u);
+    for (int slot = 0; slot < 16; ++slot) {
+      const auto& e = picture.palette[slot];
+      if (slot == c.transparent) continue;
+      EXPECT_EQ(e.r, 17 * q.palette[slot].r);
+      EXPECT_EQ(e.g, 17 * q.palette[slot].g);
+      EXPECT_EQ(e.b, 17 * q.palette[slot].b);
+      EXPECT_EQ(e.alpha, 255) << "slot " << slot;
+    }
+    ASSERT_GT(static_cast<int>(picture.palette.size()), c.transparent);
+    EXPECT_EQ(picture.palette[c.transparent].alpha, 0);
+    for (int y = 0; y < picture.height; ++y) {
+      EXPECT_EQ(picture.at(picture.width - 1, y), c.transparent) << "row " << y;
+    }
+    for (int x = 0; x < picture.width; ++x) {
+      EXPECT_EQ(picture.at(x, picture.height - 1), c.transparent) << "column " << x;
+    }
+    // Inside the margin, the picture.
+    EXPECT_EQ(picture.at(0, 0), q.at(0, 0));
+    EXPECT_EQ(picture.at(80 * 9 - 1, 25 * 18 - 1), q.at(639, 399));
+  }
+}
+
+TEST(TerminalPicture, AtThePlanesOwnCellSizeItIsThePlane) {
+  std::mt19937 random(3);
+  plane p;
+  p.palette = default_palette;
+  for (uint8_t& v : p.pixels) v = static_cast<uint8_t>(random() % 16);
+  const indexed_picture picture = decoded(p, plane_cell, false);
+  ASSERT_EQ(picture.width, screen_width);
+  ASSERT_EQ(picture.height, screen_height);
+  EXPECT_TRUE(std::equal(p.pixels.begin(), p.pixels.end(), picture.index.begin()));
+  // A cell size no terminal has falls back to the plane's.
+  EXPECT_EQ(encode_terminal_picture(p, cell_size{0, 16}, false),
+            encode_terminal_picture(p, plane_cell, false));
+}
+
+}  // namespace
+}  // namespace mok

@@ -1,0 +1,72 @@
+#include "png_reader.h"
+
+#include <png.h>
+
+#include <cstring>
+
+namespace mok::testing {
+
+namespace {
+
+struct source {
+  const uint8_t* data;
+  std::size_t size, at;
+};
+
+void read_bytes(png_structp png, png_bytep out, png_size_t n) {
+  auto* s = static_cast<source*>(png_get_io_ptr(png));
+  if (s->size - s->at < n) png_error(png, "truncated");
+  std::memcpy(out, s->data + s->at, n);
+  s->at += n;
+}
+
+bool decode(png_structp png, png_infop info, source* s, indexed_picture* picture) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_set_read_fn(png, s, read_bytes);
+  png_read_png(png, info, PNG_TRANSFORM_PACKING, nullptr);
+  if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE) return false;
+  picture->width = static_cast<int>(png_get_image_width(png, info));
+  picture->height = static_cast<int>(png_get_image_height(png, info));
+  picture->bit_depth = s->size > 24 ? s->data[24] : 0;
+  picture->colour_type = PNG_COLOR_TYPE_PALETTE;
+  png_bytepp rows = png_get_rows(png, info);
+  picture->index.resize(static_cast<std::size_t>(picture->width) * picture->height);
+  for (int y = 0; y < picture->height; ++y) {
+    std::memcpy(&picture->index[static_cast<std::size_t>(y) * picture->width], rows[y],
+                static_cast<std::size_t>(picture->width));
+  }
+  png_colorp colours = nullptr;
+  int n = 0;
+  png_get_PLTE(png, info, &colours, &n);
+  png_bytep alpha = nullptr;
+  int alpha_n = 0;
+  png_get_tRNS(png, info, &alpha, &alpha_n, nullptr);
+  for (int i = 0; i < n; ++i) {
+    picture->palette.push_back({colours[i].red, colours[i].green, colours[i].blue,
+                                static_cast<uint8_t>(i < alpha_n ? alpha[i] : 255)});
+  }
+  png_textp texts = nullptr;
+  int text_count = 0;
+  png_get_text(png, info, &texts, &text_count);
+  for (int i = 0; i < text_count; ++i) picture->texts.emplace_back(texts[i].key, texts[i].text);
+  return true;
+}
+
+}  // namespace
+
+std::optional<indexed_picture> read_indexed_png(const std::vector<uint8_t>& bytes) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  source s{bytes.data(), bytes.size(), 0};
+  indexed_picture picture;
+  const bool ok = png != nullptr && info != nullptr && decode(png, info, &s, &picture);
+  png_destroy_read_struct(&png, &info, nullptr);
+  if (!ok) return std::nullopt;
+  return picture;
+}
+
+std::optional<indexed_picture> read_indexed_png(const std::string& bytes) {
+  return read_indexed_png(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+}
+
+}  // namespace mok::testing
