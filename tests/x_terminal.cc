@@ -1,0 +1,300 @@
+#include "x_terminal.h"
+
+#include <fcntl.h>
+#include <png.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <thread>
+
+namespace mok::testing {
+
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+
+std::optional<std::string> find_program(const std::string& name) {
+  std::string path = "/usr/bin:/bin:/usr/local/bin";
+  if (const char* p = std::getenv("PATH")) path = std::string(p) + ":" + path;
+  std::stringstream dirs(path);
+  for (std::string dir; std::getline(dirs, dir, ':');) {
+    if (dir.empty()) continue;
+    const std::string candidate = dir + "/" + name;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return std::nullopt;
+}
+
+std::string tail_of(const std::string& path) {
+  std::string text = read_file(path).value_or("");
+  if (text.size() > 1500) text = "..." + text.substr(text.size() - 1500);
+  return text.empty() ? "(no output)" : text;
+}
+
+std::string quoted(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+bool wait_until(const std::function<bool()>& condition, milliseconds limit) {
+  const auto until = steady_clock::now() + limit;
+  for (;;) {
+    if (condition()) return true;
+    if (steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(milliseconds(50));
+  }
+}
+
+child::child(std::vector<std::string> argv, std::vector<std::string> env, const std::string& log,
+             int fd_3) {
+  std::vector<char*> argv_p;
+  for (std::string& a : argv) argv_p.push_back(a.data());
+  argv_p.push_back(nullptr);
+  std::vector<char*> env_p;
+  for (std::string& e : env) env_p.push_back(e.data());
+  env_p.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  if (fd_3 >= 0) posix_spawn_file_actions_adddup2(&actions, fd_3, 3);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+  if (::posix_spawn(&pid_, argv_p[0], &actions, &attr, argv_p.data(), env_p.data()) != 0) {
+    pid_ = -1;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+}
+
+child::~child() {
+  stop();
+}
+
+std::optional<int> child::status() {
+  if (!status_ && pid_ > 0) {
+    int w = 0;
+    if (::waitpid(pid_, &w, WNOHANG) == pid_) {
+      status_ = WIFEXITED(w) ? WEXITSTATUS(w) : 128 + WTERMSIG(w);
+    }
+  }
+  return status_;
+}
+
+std::optional<int> child::wait_for(steady_clock::duration limit) {
+  const auto until = steady_clock::now() + limit;
+  while (!status() && steady_clock::now() < until) std::this_thread::sleep_for(milliseconds(20));
+  return status();
+}
+
+void child::stop() {
+  if (pid_ <= 0 || status()) return;
+  // The whole session: a terminal's shell and what it started go with it.
+  ::kill(-pid_, SIGTERM);
+  ::kill(pid_, SIGTERM);
+  if (wait_for(std::chrono::seconds(3))) {
+    ::kill(-pid_, SIGKILL);
+    return;
+  }
+  ::kill(-pid_, SIGKILL);
+  ::kill(pid_, SIGKILL);
+  int w = 0;
+  while (::waitpid(pid_, &w, 0) < 0 && errno == EINTR) {
+  }
+  status_ = 128 + SIGKILL;
+}
+
+std::optional<int> run_tool(const std::vector<std::string>& argv,
+                            const std::vector<std::string>& env, const std::string& log) {
+  child tool(argv, env, log);
+  if (!tool.started()) return std::nullopt;
+  return tool.wait_for(tool_timeout);
+}
+
+std::optional<screenshot> read_rgb_png(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return std::nullopt;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  screenshot shot;
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(f);
+    return std::nullopt;
+  }
+  png_init_io(png, f);
+  png_read_info(png, info);
+  png_set_expand(png);
+  png_set_strip_16(png);
+  png_set_strip_alpha(png);
+  png_set_gray_to_rgb(png);
+  png_read_update_info(png, info);
+  shot.width = static_cast<int>(png_get_image_width(png, info));
+  shot.height = static_cast<int>(png_get_image_height(png, info));
+  if (png_get_rowbytes(png, info) != static_cast<std::size_t>(shot.width) * 3) {
+    png_error(png, "not RGB");
+  }
+  shot.pixels.resize(static_cast<std::size_t>(shot.width) * shot.height * 3);
+  std::vector<png_bytep> row_pointers(shot.height);
+  for (int y = 0; y < shot.height; ++y) {
+    row_pointers[y] = &shot.pixels[static_cast<std::size_t>(y) * shot.width * 3];
+  }
+  png_read_image(png, row_pointers.data());
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(f);
+  return shot;
+}
+
+void write_rgb_png(const screenshot& shot, int left, int top, int width, int height,
+                   const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+    return;
+  }
+  png_init_io(png, f);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = top; y < top + height; ++y) {
+    png_write_row(png, const_cast<png_bytep>(
+                           &shot.pixels[(static_cast<std::size_t>(y) * shot.width + left) * 3]));
+  }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(f);
+}
+
+bool near(rgb a, rgb b, int tolerance) {
+  return std::abs(a.r - b.r) < tolerance && std::abs(a.g - b.g) < tolerance &&
+         std::abs(a.b - b.b) < tolerance;
+}
+
+std::string hex(rgb c) {
+  char s[8];
+  std::snprintf(s, sizeof s, "#%02x%02x%02x", c.r, c.g, c.b);
+  return s;
+}
+
+std::vector<std::string> x_env(const temp_dir& dir, const std::string& display) {
+  std::vector<std::string> env = {"PATH=/usr/bin:/bin:/usr/local/bin",
+                                  "HOME=" + dir.path(),
+                                  "XDG_RUNTIME_DIR=" + dir.path(),
+                                  "XDG_CONFIG_HOME=" + dir.file("config"),
+                                  "XDG_CACHE_HOME=" + dir.file("cache"),
+                                  "XDG_DATA_HOME=" + dir.file("data"),
+                                  "LANG=C.UTF-8",
+                                  "LIBGL_ALWAYS_SOFTWARE=1",
+                                  "GALLIUM_DRIVER=softpipe"};
+  if (!display.empty()) env.push_back("DISPLAY=" + display);
+  // A sanitizer build of mok keeps the settings it runs under.
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+    if (const char* v = std::getenv(name)) env.push_back(std::string(name) + "=" + v);
+  }
+  return env;
+}
+
+void start_x(const temp_dir& dir, x_server& x, const std::string& screen) {
+  const auto xvfb = find_program("Xvfb");
+  const auto import = find_program("import");
+  if (!xvfb || !import) {
+    x.failure = "needs Xvfb and ImageMagick's import (Debian: xvfb imagemagick); not found:" +
+                std::string(xvfb ? "" : " Xvfb") + (import ? "" : " import");
+    return;
+  }
+  x.import = *import;
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) {
+    x.failure = "no pipe";
+    return;
+  }
+  const std::string log = dir.file("xvfb.log");
+  x.process.emplace(std::vector<std::string>{*xvfb, "-displayfd", "3", "-screen", "0", screen,
+                                             "-nolisten", "tcp", "-noreset"},
+                    x_env(dir, ""), log, fds[1]);
+  ::close(fds[1]);
+  // Xvfb writes the display number once it accepts connections.
+  std::string number;
+  const auto until = steady_clock::now() + start_timeout;
+  while (number.find('\n') == std::string::npos && steady_clock::now() < until) {
+    pollfd p{fds[0], POLLIN, 0};
+    if (::poll(&p, 1, 100) <= 0) continue;
+    char buf[32];
+    const ssize_t n = ::read(fds[0], buf, sizeof buf);
+    if (n <= 0) break;
+    number.append(buf, n);
+  }
+  ::close(fds[0]);
+  if (number.find('\n') == std::string::npos) {
+    if (const auto status = x.process->wait_for(milliseconds(200))) {
+      x.failure = "Xvfb ended with status " + std::to_string(*status) + ": " + tail_of(log);
+      return;
+    }
+    x.failure = "Xvfb did not come up within " + std::to_string(start_timeout.count()) +
+                " s: " + tail_of(log);
+    return;
+  }
+  x.display = ":" + number.substr(0, number.find('\n'));
+}
+
+std::optional<screenshot> take_screenshot(const x_server& x, const temp_dir& dir) {
+  const std::string path = dir.file("shot.png");
+  ::unlink(path.c_str());
+  const auto status =
+      run_tool({x.import, "-window", "root", "png:" + path}, x_env(dir, x.display),
+               dir.file("import.log"));
+  if (!status || *status != 0) return std::nullopt;
+  return read_rgb_png(path);
+}
+
+std::vector<std::string> kitty_command(const std::string& kitty, int font_size,
+                                       const std::vector<std::string>& options,
+                                       const std::vector<std::string>& command) {
+  std::vector<std::string> argv = {kitty, "--config", "NONE"};
+  std::vector<std::string> all = {"linux_display_server=x11",
+                                  "font_size=" + std::to_string(font_size),
+                                  "background=" + hex(kitty_background),
+                                  "foreground=#ffffff",
+                                  "remember_window_size=no",
+                                  "initial_window_width=80c",
+                                  "initial_window_height=25c",
+                                  "placement_strategy=top-left",
+                                  "window_padding_width=0",
+                                  "hide_window_decorations=yes",
+                                  "cursor_blink_interval=0",
+                                  "enable_audio_bell=no",
+                                  "update_check_interval=0"};
+  all.insert(all.end(), options.begin(), options.end());
+  for (const std::string& option : all) argv.insert(argv.end(), {"-o", option});
+  argv.insert(argv.end(), command.begin(), command.end());
+  return argv;
+}
+
+std::string pending_input_command(const std::string& path) {
+  return "python3 -c 'import os, select, sys, termios, tty\n"
+         "old = termios.tcgetattr(0)\n"
+         "tty.setraw(0)\n"
+         "got = b\"\"\n"
+         "while select.select([0], [], [], 0.5)[0]:\n"
+         "    got += os.read(0, 4096)\n"
+         "termios.tcsetattr(0, termios.TCSANOW, old)\n"
+         "sys.stdout.buffer.write(got)' >" +
+         quoted(path);
+}
+
+}  // namespace mok::testing

@@ -1,0 +1,118 @@
+// Real terminals under a virtual X server, for end-to-end tests: the X server, the processes the
+// test starts, and screenshots of what the terminals drew.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "mok_process.h"
+
+namespace mok::testing {
+
+// Long enough for a loaded CI machine, short enough that a terminal that never comes up ends
+// the test instead of hanging it.
+constexpr auto start_timeout = std::chrono::seconds(20);
+constexpr auto render_timeout = std::chrono::seconds(10);
+constexpr auto tool_timeout = std::chrono::seconds(15);
+
+// The program's path on PATH (and the usual places), or nothing.
+std::optional<std::string> find_program(const std::string& name);
+
+// The last part of a log file, for a message.
+std::string tail_of(const std::string& path);
+
+// Quoted for sh.
+std::string quoted(const std::string& s);
+
+// Polls until the condition holds or the limit passes; the condition's last answer.
+bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds limit);
+
+// A process the test started, in a session of its own, with its output in a log file; it is
+// ended and reaped whichever way the test leaves.
+class child {
+ public:
+  // fd_3, when not -1, becomes the child's file descriptor 3.
+  child(std::vector<std::string> argv, std::vector<std::string> env, const std::string& log,
+        int fd_3 = -1);
+  ~child();
+  child(const child&) = delete;
+  child& operator=(const child&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  // The exit status (or 128 + signal) once the process has ended.
+  std::optional<int> status();
+  std::optional<int> wait_for(std::chrono::steady_clock::duration limit);
+  void stop();
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+};
+
+// Runs a tool to its end, its output in a file: the status, or nothing on a timeout.
+std::optional<int> run_tool(const std::vector<std::string>& argv,
+                            const std::vector<std::string>& env, const std::string& log);
+
+struct rgb {
+  int r, g, b;
+  bool operator==(const rgb& o) const { return r == o.r && g == o.g && b == o.b; }
+};
+
+struct screenshot {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> pixels;  // 8-bit RGB, row by row
+  rgb at(int x, int y) const {
+    const uint8_t* p = &pixels[(static_cast<std::size_t>(y) * width + x) * 3];
+    return {p[0], p[1], p[2]};
+  }
+};
+
+// Any PNG, turned into 8-bit RGB.
+std::optional<screenshot> read_rgb_png(const std::string& path);
+
+// The part of a screenshot from (left, top), width by height, as a PNG file.
+void write_rgb_png(const screenshot& shot, int left, int top, int width, int height,
+                   const std::string& path);
+
+bool near(rgb a, rgb b, int tolerance = 48);
+std::string hex(rgb c);
+
+// The environment of the X server, terminals and tools: nothing of the test's own terminal,
+// multiplexer or mok settings, and caches and configuration inside the test's folder.
+std::vector<std::string> x_env(const temp_dir& dir, const std::string& display);
+
+// One X server, on a display number it picks itself.
+struct x_server {
+  std::optional<child> process;
+  std::string display;
+  std::string failure;  // why it did not come up
+  std::string import;   // ImageMagick's import, for screenshots
+};
+
+// Starts Xvfb with a screen of the given size; the failure says why where it did not come up.
+void start_x(const temp_dir& dir, x_server& x, const std::string& screen = "1024x768x24");
+
+// A screenshot of the whole X screen, or nothing where import failed.
+std::optional<screenshot> take_screenshot(const x_server& x, const temp_dir& dir);
+
+// kitty's own background in these tests: unlike black, no colour a picture here is painted with.
+constexpr rgb kitty_background{0x33, 0x66, 0x99};
+
+// The command that starts kitty with no configuration but the given options, at the font size
+// given, 80x25 cells at the screen's top-left corner without padding, running `command`.
+std::vector<std::string> kitty_command(const std::string& kitty, int font_size,
+                                       const std::vector<std::string>& options,
+                                       const std::vector<std::string>& command);
+
+// A shell command that writes to `path` whatever input is waiting on the terminal half a second
+// on, with the terminal raw so that no line discipline holds it back: an answer of the
+// terminal's that nobody read.
+std::string pending_input_command(const std::string& path);
+
+}  // namespace mok::testing
