@@ -255,9 +255,8 @@ void start_x(const temp_dir& dir, x_server& x, const std::string& screen) {
 std::optional<screenshot> take_screenshot(const x_server& x, const temp_dir& dir) {
   const std::string path = dir.file("shot.png");
   ::unlink(path.c_str());
-  const auto status =
-      run_tool({x.import, "-window", "root", "png:" + path}, x_env(dir, x.display),
-               dir.file("import.log"));
+  const auto status = run_tool({x.import, "-window", "root", "png:" + path}, x_env(dir, x.display),
+                               dir.file("import.log"));
   if (!status || *status != 0) return std::nullopt;
   return read_rgb_png(path);
 }
