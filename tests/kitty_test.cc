@@ -27,68 +27,10 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
-// The row the shell fills with white full blocks after mok: once it shows, kitty has drawn all
-// that came before it; it tells where the cells lie; and as text it must stay above the picture.
-constexpr int text_row = 12;
-constexpr int columns = 80;
-constexpr int rows = 25;
-
-constexpr rgb black{0, 0, 0};
 constexpr rgb red{255, 0, 0};
 constexpr rgb green{0, 255, 0};
 constexpr rgb white{255, 255, 255};
-
-// Where kitty's 80x25 cells lie on the screen, found from the row of blocks.
-struct cell_grid {
-  int left = 0, top = 0, cell_width = 0, cell_height = 0;
-};
-
-std::optional<cell_grid> find_grid(const screenshot& shot) {
-  int x0 = shot.width, x1 = -1, y0 = shot.height, y1 = -1;
-  for (int y = 0; y < shot.height; ++y) {
-    for (int x = 0; x < shot.width; ++x) {
-      if (!near(shot.at(x, y), white)) continue;
-      x0 = std::min(x0, x);
-      x1 = std::max(x1, x);
-      y0 = std::min(y0, y);
-      y1 = std::max(y1, y);
-    }
-  }
-  if (x1 < 0) return std::nullopt;
-  cell_grid g;
-  g.cell_width = (x1 - x0 + 1) / columns;
-  g.cell_height = y1 - y0 + 1;
-  g.left = x0;
-  g.top = y0 - text_row * g.cell_height;
-  if (g.cell_width < 4 || (x1 - x0 + 1) % columns != 0 || g.top < 0 ||
-      g.top + rows * g.cell_height > shot.height) {
-    return std::nullopt;
-  }
-  return g;
-}
-
-// The share of the pixels of the given rows of cells that are near the colour.
-double share_of(const screenshot& shot, const cell_grid& g, rgb colour, bool text_row_only) {
-  long hits = 0, all = 0;
-  for (int row = 0; row < rows; ++row) {
-    if ((row == text_row) != text_row_only) continue;
-    for (int y = g.top + row * g.cell_height; y < g.top + (row + 1) * g.cell_height; ++y) {
-      for (int x = g.left; x < g.left + columns * g.cell_width; ++x) {
-        ++all;
-        hits += near(shot.at(x, y), colour);
-      }
-    }
-  }
-  return all == 0 ? 0 : static_cast<double>(hits) / all;
-}
-
-double screen_share(const screenshot& shot, rgb colour) {
-  long hits = 0;
-  for (int y = 0; y < shot.height; ++y) {
-    for (int x = 0; x < shot.width; ++x) hits += near(shot.at(x, y), colour);
-  }
-  return shot.pixels.empty() ? 0 : static_cast<double>(hits) / (shot.width * shot.height);
-}
+constexpr rgb black{0, 0, 0};
 
 struct mok_call {
   std::string env;  // assignments before the command, as the shell reads them
@@ -146,11 +88,8 @@ TEST(KittyTerminal, ShowsThePictureBeneathTheText) {
     }
     // Whatever the terminal answered would wait as typed input for the shell.
     script += pending_input_command(typed) + "\n";
-    // The cursor goes away so that it covers no cell; the row of blocks comes after mok.
-    std::string blocks;
-    for (int i = 0; i < columns; ++i) blocks += "\\342\\226\\210";  // U+2588 in UTF-8
-    script += "printf '\\033[?25l\\033[" + std::to_string(text_row + 1) + ";1H" + blocks +
-              "'\n: >" + quoted(done) + "\nexec sleep 60\n";
+    // The row of blocks comes after mok.
+    script += text_row_command() + "\n: >" + quoted(done) + "\nexec sleep 60\n";
     write_file(run_dir.file("run.sh"), script);
 
     const std::string kitty_log = run_dir.file("kitty.log");

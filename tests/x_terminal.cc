@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -259,6 +260,67 @@ std::optional<screenshot> take_screenshot(const x_server& x, const temp_dir& dir
                                dir.file("import.log"));
   if (!status || *status != 0) return std::nullopt;
   return read_rgb_png(path);
+}
+
+namespace {
+
+constexpr int columns = 80;
+constexpr int rows = 25;
+constexpr rgb white{255, 255, 255};
+
+}  // namespace
+
+std::string text_row_command() {
+  std::string blocks;
+  for (int i = 0; i < columns; ++i) blocks += "\\342\\226\\210";  // U+2588 in UTF-8
+  return "printf '\\033[?25l\\033[" + std::to_string(text_row + 1) + ";1H" + blocks + "'";
+}
+
+std::optional<cell_grid> find_grid(const screenshot& shot) {
+  int x0 = shot.width, x1 = -1, y0 = shot.height, y1 = -1;
+  for (int y = 0; y < shot.height; ++y) {
+    for (int x = 0; x < shot.width; ++x) {
+      // The blocks are the terminal's pure white foreground; a light grey tool bar is not.
+      if (!near(shot.at(x, y), white, 3)) continue;
+      x0 = std::min(x0, x);
+      x1 = std::max(x1, x);
+      y0 = std::min(y0, y);
+      y1 = std::max(y1, y);
+    }
+  }
+  if (x1 < 0) return std::nullopt;
+  cell_grid g;
+  g.cell_width = (x1 - x0 + 1) / columns;
+  g.cell_height = y1 - y0 + 1;
+  g.left = x0;
+  g.top = y0 - text_row * g.cell_height;
+  if (g.cell_width < 4 || (x1 - x0 + 1) % columns != 0 || g.top < 0 ||
+      g.top + rows * g.cell_height > shot.height) {
+    return std::nullopt;
+  }
+  return g;
+}
+
+double share_of(const screenshot& shot, const cell_grid& g, rgb colour, bool text_row_only) {
+  long hits = 0, all = 0;
+  for (int row = 0; row < rows; ++row) {
+    if ((row == text_row) != text_row_only) continue;
+    for (int y = g.top + row * g.cell_height; y < g.top + (row + 1) * g.cell_height; ++y) {
+      for (int x = g.left; x < g.left + columns * g.cell_width; ++x) {
+        ++all;
+        hits += near(shot.at(x, y), colour);
+      }
+    }
+  }
+  return all == 0 ? 0 : static_cast<double>(hits) / all;
+}
+
+double screen_share(const screenshot& shot, rgb colour) {
+  long hits = 0;
+  for (int y = 0; y < shot.height; ++y) {
+    for (int x = 0; x < shot.width; ++x) hits += near(shot.at(x, y), colour);
+  }
+  return shot.pixels.empty() ? 0 : static_cast<double>(hits) / (shot.width * shot.height);
 }
 
 std::vector<std::string> kitty_command(const std::string& kitty, int font_size,

@@ -101,6 +101,25 @@ void start_x(const temp_dir& dir, x_server& x, const std::string& screen = "1024
 // A screenshot of the whole X screen, or nothing where import failed.
 std::optional<screenshot> take_screenshot(const x_server& x, const temp_dir& dir);
 
+// The row a test's shell fills with white full blocks after mok: once it shows, the terminal has
+// drawn all that came before it; it tells where the 80x25 cells lie; and as text it must stay
+// above the picture.
+constexpr int text_row = 12;
+
+// Prints that row, the cursor hidden first so that it covers no cell.
+std::string text_row_command();
+
+// Where a terminal's 80x25 cells lie on the screen, found from the row of blocks.
+struct cell_grid {
+  int left = 0, top = 0, cell_width = 0, cell_height = 0;
+};
+std::optional<cell_grid> find_grid(const screenshot& shot);
+
+// The share of the pixels of the cells (the row of blocks alone, or all the others) that are
+// near the colour.
+double share_of(const screenshot& shot, const cell_grid& g, rgb colour, bool text_row_only);
+double screen_share(const screenshot& shot, rgb colour);
+
 // kitty's own background in these tests: unlike black, no colour a picture here is painted with.
 constexpr rgb kitty_background{0x33, 0x66, 0x99};
 
