@@ -164,6 +164,7 @@ void BM_TerminalPicture(benchmark::State& state) {
   state.counters["png_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_TerminalPicture)
+    ->Args({8, 16, 0})
     ->Args({8, 16, 1})
     ->Args({10, 19, 1})
     ->Args({16, 32, 0})

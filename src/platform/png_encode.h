@@ -34,4 +34,15 @@ using png_row_source = std::function<const uint8_t*(int y)>;
 // rows need no filter (unless rows_repeat); a quick deflate keeps them small.
 std::vector<uint8_t> encode_indexed_png(const indexed_png& image, const png_row_source& rows);
 
+// The eight bytes every PNG file begins with.
+extern const uint8_t png_signature[8];
+
+// Appends one chunk: its length, type, data and CRC.
+void append_png_chunk(std::vector<uint8_t>& out, const char (&type)[5], const uint8_t* data,
+                      std::size_t size);
+
+// The IHDR, PLTE and (where there is a transparent entry) tRNS chunks of an indexed image, after
+// the signature: what comes before its image data.
+void append_indexed_png_header(std::vector<uint8_t>& out, const indexed_png& image);
+
 }  // namespace mok

@@ -1,10 +1,14 @@
 // Scaling the plane to a terminal's cells, pixel for pixel.
 #include "platform/terminal_picture.h"
 
+#include <zlib.h>
+
 #include <array>
 #include <cstring>
+#include <utility>
 
 #include "platform/display_file.h"
+#include "platform/fixed_deflate.h"
 #include "platform/png_encode.h"
 
 namespace mok {
@@ -21,12 +25,36 @@ constexpr int plane_cell_height = screen_height / text_rows;   // 16
 constexpr int max_cell_width = 64;
 constexpr int max_cell_height = 128;
 
-// The first slot that no pixel uses, or -1 when all are used.
-int unused_slot(const plane& p) {
-  std::array<bool, 256> used{};
-  for (uint8_t v : p.pixels) used[v] = true;
-  for (int slot = 0; slot < palette_size; ++slot) {
-    if (!used[slot]) return slot;
+// For every plane row, the first row with the same pixels: rows that look alike make the same
+// image rows, so each distinct one is packed and summed once.  Rows are compared with those a
+// few patterns' heights above only, where repeats lie.
+std::vector<int> first_alike(const plane& p) {
+  std::vector<int> key(screen_height);
+  for (int y = 0; y < screen_height; ++y) {
+    key[y] = y;
+    const uint8_t* row = &p.pixels[static_cast<std::size_t>(y) * screen_width];
+    for (int earlier = y - 1; earlier >= 0 && earlier >= y - 64; --earlier) {
+      if (key[earlier] == earlier &&
+          std::memcmp(row, &p.pixels[static_cast<std::size_t>(earlier) * screen_width],
+                      screen_width) == 0) {
+        key[y] = earlier;
+        break;
+      }
+    }
+  }
+  return key;
+}
+
+// A slot that no pixel uses, or -1 when all are used.  The painter's layers use the low slots,
+// so the search starts at the top; only the distinct rows are looked at.
+int unused_slot(const plane& p, const std::vector<int>& key) {
+  for (int slot = palette_size - 1; slot >= 0; --slot) {
+    bool used = false;
+    for (int y = 0; y < screen_height && !used; ++y) {
+      used = key[y] == y && std::memchr(&p.pixels[static_cast<std::size_t>(y) * screen_width], slot,
+                                        screen_width) != nullptr;
+    }
+    if (!used) return slot;
   }
   return -1;
 }
@@ -47,6 +75,80 @@ int plane_offset(int offset, int screen_pixels, int plane_pixels) {
   return (2 * offset + 1) * plane_pixels / (2 * screen_pixels);
 }
 
+namespace {
+
+// How long a run of equal bytes the two places start with, up to n.
+std::size_t common_length(const uint8_t* a, const uint8_t* b, std::size_t n) {
+  std::size_t i = 0;
+  // Eight bytes at a time; the first that differs is the lowest differing byte of the words.
+  for (; i + 8 <= n; i += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    if (x != y) return i + static_cast<std::size_t>(__builtin_ctzll(x ^ y)) / 8;
+  }
+  while (i < n && a[i] == b[i]) ++i;
+  return i;
+}
+
+// A row already in the stream, `distance` bytes before the row being written.
+struct earlier_row {
+  const uint8_t* bytes;
+  std::size_t distance;
+};
+
+// Writes one row of the image stream (its filter byte first) that no earlier row repeats: each
+// byte a literal or part of a back reference to the same place in an earlier row, to one
+// `period` back, where a pattern repeats across the row, or to the byte before it.
+void deflate_new_row(fixed_deflate& out, const uint8_t* row, earlier_row* earlier,
+                     int earlier_count, std::size_t size, std::size_t period) {
+  // The earlier rows most like this one are the ones worth trying at every byte: two of them,
+  // by how many of every fourth eight-byte word they share with it.
+  if (earlier_count > 2) {
+    int shared[8] = {};
+    for (int e = 0; e < earlier_count; ++e) {
+      for (std::size_t i = 0; i + 8 <= size; i += 32) {
+        shared[e] += std::memcmp(row + i, earlier[e].bytes + i, 8) == 0;
+      }
+    }
+    for (int pick = 0; pick < 2; ++pick) {
+      int best = pick;
+      for (int e = pick + 1; e < earlier_count; ++e) {
+        if (shared[e] > shared[best]) best = e;
+      }
+      std::swap(earlier[pick], earlier[best]);
+      std::swap(shared[pick], shared[best]);
+    }
+    earlier_count = 2;
+  }
+  std::size_t i = 0;
+  while (i < size) {
+    const std::size_t left = size - i;
+    std::size_t best = 0, distance = 0;
+    for (int e = 0; e < earlier_count && best < left; ++e) {
+      const std::size_t n = common_length(row + i, earlier[e].bytes + i, left);
+      if (n > best) best = n, distance = earlier[e].distance;
+    }
+    if (best < left && i >= period) {
+      const std::size_t n = common_length(row + i, row + i - period, left);
+      if (n > best) best = n, distance = period;
+    }
+    if (best < left && i >= 1) {
+      const std::size_t n = common_length(row + i, row + i - 1, left);
+      if (n > best) best = n, distance = 1;
+    }
+    if (best >= fixed_deflate::min_match) {
+      out.copy(distance, best);
+      i += best;
+    } else {
+      out.literal(row[i]);
+      ++i;
+    }
+  }
+}
+
+}  // namespace
+
 std::vector<uint8_t> encode_terminal_picture(const plane& p, cell_size cell,
                                              bool transparent_margin) {
   if (cell.width < 1 || cell.height < 1 || cell.width > max_cell_width ||
@@ -57,17 +159,18 @@ std::vector<uint8_t> encode_terminal_picture(const plane& p, cell_size cell,
   const int picture_width = text_columns * cell.width;
   const int picture_height = text_rows * cell.height;
 
+  // Key -1 stands for the margin's row.
+  const std::vector<int> key = first_alike(p);
   indexed_png image;
   image.width = picture_width + margin;
   image.height = picture_height + margin;
   image.palette = png_palette_of(p);
   image.bit_depth = 4;
-  image.rows_repeat = cell.height > plane_cell_height;
-  int clear = -1;
+  int clear = 0;
   if (transparent_margin) {
     // A slot no pixel uses becomes the transparent one, so the image keeps four bits a pixel;
     // only a plane that uses all sixteen needs a seventeenth entry and eight bits.
-    clear = unused_slot(p);
+    clear = unused_slot(p, key);
     if (clear < 0) {
       clear = palette_size;
       image.palette.push_back(png_rgb{});
@@ -76,47 +179,139 @@ std::vector<uint8_t> encode_terminal_picture(const plane& p, cell_size cell,
     image.transparent_index = clear;
   }
 
-  // Which plane column every screen column shows (every text cell maps alike), and, for the
-  // margin, a column past the plane's that reads the transparent slot.
-  const int margin_column = screen_width;
-  std::vector<int> source_x(static_cast<std::size_t>(image.width) + 1, margin_column);
+  // Which plane column every screen column shows (every text cell maps alike); the margin's
+  // column reads a slot past the plane row, which holds the transparent index.
+  std::vector<int> source_x(static_cast<std::size_t>(image.width) + 1, screen_width);
   for (int x = 0; x < picture_width; ++x) {
     source_x[x] = (x / cell.width) * plane_cell_width +
                   plane_offset(x % cell.width, cell.width, plane_cell_width);
   }
-  const std::size_t row_bytes = (static_cast<std::size_t>(image.width) * image.bit_depth + 7) / 8;
-  std::vector<uint8_t> row(row_bytes);
-  // One plane row and the transparent slot after it, so that the margin needs no test.
-  std::array<uint8_t, screen_width + 1> source_row{};
-  int packed_source = -2;  // the plane row that `row` holds; -1 is the margin's row
+  // For cells of an even width at four bits a pixel: the plane pixel of each half of each byte
+  // of a cell, counted from the cell's first.
+  std::vector<int> first_of_byte, second_of_byte;
+  for (int u = 0; u + 1 < cell.width; u += 2) {
+    first_of_byte.push_back(plane_offset(u, cell.width, plane_cell_width));
+    second_of_byte.push_back(plane_offset(u + 1, cell.width, plane_cell_width));
+  }
+  // A row of the stream: its filter byte (none), then the packed pixels.
+  const std::size_t row_size =
+      1 + (static_cast<std::size_t>(image.width) * image.bit_depth + 7) / 8;
+  // Where the pattern of a cell repeats along a packed row: a cell, or two when a cell ends in
+  // the middle of a byte.
+  const std::size_t period = image.bit_depth == 8  ? static_cast<std::size_t>(cell.width)
+                             : cell.width % 2 == 0 ? static_cast<std::size_t>(cell.width) / 2
+                                                   : static_cast<std::size_t>(cell.width);
 
-  return encode_indexed_png(image, [&](int y) {
-    const int source = y < picture_height
-                           ? (y / cell.height) * plane_cell_height +
-                                 plane_offset(y % cell.height, cell.height, plane_cell_height)
-                           : -1;
-    // A cell taller than the plane's repeats rows: each is packed once.
-    if (source == packed_source) return row.data();
-    packed_source = source;
-    if (source >= 0) {
-      std::memcpy(source_row.data(), &p.pixels[static_cast<std::size_t>(source) * screen_width],
+  struct packed_row {
+    std::vector<uint8_t> bytes;
+    uint32_t adler = 0;
+    int last_row = -1;  // the last image row it made
+  };
+  std::vector<packed_row> packed(screen_height + 1);  // the last one for the margin's row
+  std::array<uint8_t, screen_width + 1> source{};
+  const auto pack = [&](int k) -> packed_row& {
+    packed_row& r = packed[k < 0 ? screen_height : k];
+    if (!r.bytes.empty()) return r;
+    if (k >= 0) {
+      std::memcpy(source.data(), &p.pixels[static_cast<std::size_t>(k) * screen_width],
                   screen_width);
     } else {
-      source_row.fill(static_cast<uint8_t>(clear));
+      source.fill(static_cast<uint8_t>(clear));
     }
-    source_row[margin_column] = static_cast<uint8_t>(clear);
-    const uint8_t* src = source_row.data();
+    source[screen_width] = static_cast<uint8_t>(clear);
+    r.bytes.assign(row_size, 0);
+    uint8_t* out = r.bytes.data() + 1;
     const int* sx = source_x.data();
     if (image.bit_depth == 8) {
-      for (std::size_t i = 0; i < row_bytes; ++i) row[i] = src[sx[i]];
+      for (int x = 0; x < image.width; ++x) out[x] = source[sx[x]];
+    } else if (cell.width % 16 == 0) {
+      // A whole number of bytes a plane pixel (cells 16, 32 ... wide): each pixel's slot in
+      // both halves of its bytes.
+      const std::size_t repeat = static_cast<std::size_t>(cell.width) / 16;
+      if (repeat == 1) {
+        // Eight pixels at a time: a slot is below 16, so times 0x11 copies it into the high
+        // half of its own byte without reaching the next.
+        for (int x = 0; x < screen_width; x += 8) {
+          uint64_t pixels;
+          std::memcpy(&pixels, &source[x], 8);
+          pixels *= 0x11;
+          std::memcpy(out + x, &pixels, 8);
+        }
+        out += screen_width;
+      } else {
+        for (int x = 0; x < screen_width; ++x, out += repeat) {
+          std::memset(out, source[x] * 0x11, repeat);
+        }
+      }
+      if (margin != 0) *out = static_cast<uint8_t>(clear << 4);
+    } else if (cell.width % 2 == 0) {
+      // Each cell fills whole bytes, and every cell maps alike: the pairs of plane pixels that
+      // make one cell's bytes, then the margin's last byte.
+      const int cell_bytes = cell.width / 2;
+      for (int c = 0; c < text_columns; ++c) {
+        const uint8_t* src = &source[c * plane_cell_width];
+        for (int j = 0; j < cell_bytes; ++j) {
+          *out++ = static_cast<uint8_t>(src[first_of_byte[j]] << 4 | src[second_of_byte[j]]);
+        }
+      }
+      if (margin != 0) *out = static_cast<uint8_t>(clear << 4);
     } else {
       // source_x has an entry past the last pixel, so an odd width packs its last byte alike.
-      for (std::size_t i = 0; i < row_bytes; ++i) {
-        row[i] = static_cast<uint8_t>((src[sx[2 * i]] & 0x0F) << 4 | (src[sx[2 * i + 1]] & 0x0F));
+      for (std::size_t i = 0; i + 1 < row_size; ++i) {
+        out[i] = static_cast<uint8_t>(source[sx[2 * i]] << 4 | source[sx[2 * i + 1]]);
       }
     }
-    return row.data();
-  });
+    r.adler = static_cast<uint32_t>(adler32(1, r.bytes.data(), static_cast<uInt>(row_size)));
+    return r;
+  };
+
+  std::vector<uint8_t> out;
+  out.reserve(32 * 1024);
+  append_indexed_png_header(out, image);
+  std::vector<uint8_t> stream;
+  stream.reserve(32 * 1024);
+  {
+    fixed_deflate deflate(stream);
+    uint32_t adler = 1;
+    const uint8_t* above = nullptr;
+    for (int y = 0; y < image.height; ++y) {
+      const int source = y < picture_height
+                             ? (y / cell.height) * plane_cell_height +
+                                   plane_offset(y % cell.height, cell.height, plane_cell_height)
+                             : -1;
+      const int k = source >= 0 ? key[source] : -1;
+      packed_row& row = pack(k);
+      const auto reach = [&](const packed_row& r) {
+        return static_cast<std::size_t>(y - r.last_row) * row_size;
+      };
+      if (row.last_row >= 0 && reach(row) <= fixed_deflate::max_distance) {
+        deflate.copy(reach(row), row_size);  // a row made before, within reach
+      } else {
+        // The row above, and those of the plane rows a pattern's height above, whose pixels
+        // fill patterns and stripes repeat.
+        earlier_row earlier[5];
+        int n = 0;
+        if (above != nullptr) earlier[n++] = {above, row_size};
+        for (const int back : {8, 16, 2, 4}) {
+          if (source - back < 0) break;
+          const packed_row& r = packed[key[source - back]];
+          if (r.last_row < 0 || reach(r) > fixed_deflate::max_distance || reach(r) == row_size) {
+            continue;
+          }
+          earlier[n++] = {r.bytes.data(), reach(r)};
+        }
+        deflate_new_row(deflate, row.bytes.data(), earlier, n, row_size, period);
+      }
+      row.last_row = y;
+      above = row.bytes.data();
+      adler =
+          static_cast<uint32_t>(adler32_combine(adler, row.adler, static_cast<z_off_t>(row_size)));
+    }
+    deflate.finish(adler);
+  }
+  append_png_chunk(out, "IDAT", stream.data(), stream.size());
+  append_png_chunk(out, "IEND", nullptr, 0);
+  return out;
 }
 
 }  // namespace mok
