@@ -43,20 +43,23 @@ std::string window_size_command(const std::string& path) {
 // One kitty with its remote control on a socket, and the means to look at what it shows.
 class kitty_session {
  public:
+  // By default kitty listens on a socket in the test's folder and takes remote control only
+  // there; `options` replace that.
   kitty_session(const x_server& x, const temp_dir& dir, const std::string& kitty,
-                const std::string& script)
+                const std::string& script, std::vector<std::string> options = {})
       : x_(x), dir_(dir), kitty_(kitty) {
     write_file(dir.file("run.sh"), script);
-    process_.emplace(
-        kitty_command(kitty, 12,
-                      {"allow_remote_control=socket-only", "listen_on=unix:" + dir.file("kitty")},
-                      {"sh", dir.file("run.sh")}),
-        x_env(dir, x.display), dir.file("kitty.log"));
+    if (options.empty()) {
+      options = {"allow_remote_control=socket-only", "listen_on=unix:" + dir.file("kitty")};
+    }
+    process_.emplace(kitty_command(kitty, 12, options, {"sh", dir.file("run.sh")}),
+                     x_env(dir, x.display), dir.file("kitty.log"));
   }
 
   bool running() { return process_->started() && !process_->status(); }
 
-  // The address kitty listens on: the configured path and its process id.
+  // The address kitty listens on: the configured path and its process id (a kitty that takes
+  // remote control over its terminal only still listens there for the test's own client).
   std::string address() {
     if (address_.empty()) {
       const std::string pid = read_file(dir_.file("kitty-pid")).value_or("");
@@ -313,6 +316,49 @@ TEST(KittyBackground, StaysBehindEditorsClearAndScrolling) {
     EXPECT_EQ(wrong, 0) << "the picture is still there; screenshot kept as "
                         << keep(*shot, larger, "kitty-after-clear.png");
   }
+}
+
+// With remote control allowed over the terminal itself, the user can have the background sent
+// there: it outlives `clear`, as the cell placement does not, and kitty answers nothing.
+TEST(KittyBackground, OverTheTerminalWhereTheUserChoseIt) {
+  const auto kitty = find_program("kitty");
+  if (!kitty) GTEST_SKIP() << "needs kitty (Debian: kitty)";
+  const temp_dir dir;
+  x_server x;
+  start_x(dir, x);
+  if (!x.failure.empty()) GTEST_SKIP() << x.failure;
+
+  const std::string script =
+      script_head(dir) + "unset KITTY_LISTEN_ON\nMOK_TERMINAL_GRAPHICS=background " +
+      quoted(MOK_BINARY) + " " + paper_options + " 2>" + quoted(dir.file("mok.err")) +
+      "\necho $? >" + quoted(dir.file("status")) + "\n" + pending_input_command(dir.file("typed")) +
+      "\nclear\necho cleared\nexec sleep 60\n";
+  // Remote control over the terminal; the socket is there for the test's own `kitty @`.
+  kitty_session term(x, dir, *kitty, script,
+                     {"allow_remote_control=yes", "listen_on=unix:" + dir.file("kitty")});
+  ASSERT_TRUE(
+      wait_until([&] { return read_file(dir.file("typed")).has_value() || !term.running(); },
+                 std::chrono::duration_cast<milliseconds>(start_timeout)))
+      << tail_of(dir.file("kitty.log"));
+  if (!term.running()) {
+    GTEST_SKIP() << "kitty did not run under Xvfb: " << tail_of(dir.file("kitty.log"));
+  }
+  EXPECT_EQ(read_file(dir.file("status")).value_or(""), "0\n");
+  EXPECT_EQ(read_file(dir.file("mok.err")).value_or(""), "");
+  EXPECT_EQ(read_file(dir.file("typed")).value_or(""), "") << "bytes left in the shell's input";
+  ASSERT_TRUE(term.shows("cleared"));
+  const auto w = read_window_size(dir.file("window-size"));
+  ASSERT_TRUE(w);
+  const auto text = term.text();
+  ASSERT_TRUE(text);
+  const auto shot = take_screenshot(x, dir);
+  ASSERT_TRUE(shot);
+  const auto display = read_display_file(dir.file("screen.png"));
+  ASSERT_TRUE(display);
+  const comparison c = compare(*shot, *display, *w, *text);
+  EXPECT_GT(c.checked, 0);
+  EXPECT_EQ(c.wrong, 0) << c.wrong << " of " << c.checked << " pixels differ (" << c.first
+                        << "); screenshot kept as " << keep(*shot, *w, "kitty-over-terminal.png");
 }
 
 TEST(KittyBackground, InsideTmuxThroughTheSocketWithNothingShownAsText) {
