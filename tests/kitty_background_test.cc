@@ -318,6 +318,64 @@ TEST(KittyBackground, StaysBehindEditorsClearAndScrolling) {
   }
 }
 
+// The background belongs to an OS window, and kitty's remote control acts on the active one
+// unless told otherwise: the picture must reach the window that holds mok's console, not the
+// one on top.
+TEST(KittyBackground, ReachesTheConsolesOwnWindow) {
+  const auto kitty = find_program("kitty");
+  if (!kitty) GTEST_SKIP() << "needs kitty (Debian: kitty)";
+  const temp_dir dir;
+  x_server x;
+  start_x(dir, x);
+  if (!x.failure.empty()) GTEST_SKIP() << x.failure;
+
+  const std::string script = script_head(dir) + "await go\n" + quoted(MOK_BINARY) + " " +
+                             paper_options + " 2>" + quoted(dir.file("mok.err")) + "\necho $? >" +
+                             quoted(dir.file("status")) + "\necho painted\nexec sleep 60\n";
+  kitty_session term(x, dir, *kitty, script);
+  ASSERT_TRUE(
+      wait_until([&] { return read_file(dir.file("window-size")).has_value() || !term.running(); },
+                 std::chrono::duration_cast<milliseconds>(start_timeout)));
+  if (!term.running()) {
+    GTEST_SKIP() << "kitty did not run under Xvfb: " << tail_of(dir.file("kitty.log"));
+  }
+  // A second OS window over the first, and the active one.
+  ASSERT_TRUE(term.remote({"launch", "--type=os-window", "sh", "-c", "echo second; exec sleep 60"}))
+      << tail_of(dir.file("remote.out"));
+  std::this_thread::sleep_for(milliseconds(1500));
+  write_file(dir.file("go"), "");
+  ASSERT_TRUE(wait_until([&] { return read_file(dir.file("status")).has_value(); },
+                         std::chrono::duration_cast<milliseconds>(start_timeout)));
+  EXPECT_EQ(read_file(dir.file("status")).value_or(""), "0\n");
+  std::this_thread::sleep_for(milliseconds(800));
+  const auto w = read_window_size(dir.file("window-size"));
+  ASSERT_TRUE(w);
+  const int cw = w->x_pixels / w->columns, ch = w->y_pixels / w->rows;
+  {
+    const auto shot = take_screenshot(x, dir);
+    ASSERT_TRUE(shot);
+    // The second window shows "second" in its first row and its cursor in the next; the rows
+    // below are blank.
+    long wrong = 0;
+    for (int y = 2 * ch; y < 25 * ch; ++y) {
+      for (int x0 = 0; x0 < 80 * cw; ++x0) wrong += !near(shot->at(x0, y), kitty_background, 6);
+    }
+    EXPECT_EQ(wrong, 0) << "the picture went to the active window; screenshot kept as "
+                        << keep(*shot, *w, "kitty-second-window.png");
+  }
+  ASSERT_TRUE(term.remote({"close-window", "--match", "id:2"})) << tail_of(dir.file("remote.out"));
+  ASSERT_TRUE(term.shows("painted"));
+  const auto text = term.text();
+  ASSERT_TRUE(text);
+  const auto shot = take_screenshot(x, dir);
+  ASSERT_TRUE(shot);
+  const auto display = read_display_file(dir.file("screen.png"));
+  ASSERT_TRUE(display);
+  const comparison c = compare(*shot, *display, *w, *text);
+  EXPECT_EQ(c.wrong, 0) << c.wrong << " of " << c.checked << " pixels differ (" << c.first
+                        << "); screenshot kept as " << keep(*shot, *w, "kitty-first-window.png");
+}
+
 // With remote control allowed over the terminal itself, the user can have the background sent
 // there: it outlives `clear`, as the cell placement does not, and kitty answers nothing.
 TEST(KittyBackground, OverTheTerminalWhereTheUserChoseIt) {
