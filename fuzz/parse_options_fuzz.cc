@@ -18,10 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   console con(-1, fuzzing::null_output(), false);
   arg_list list;
   layer_settings settings;
-  bool overflow = false;
+  list_overflow overflow;
   try {
     list.count = assemble_arg_list(static_cast<int>(argv.size()), argv.data(), list, con,
-                                   fuzzing::fixed_date, overflow);
+                                   fuzzing::fixed_date, overflow, std::string());
     parse_options(list, list.count, settings, con);
   } catch (const run_exit& e) {
     if (e.status != 1) std::abort();

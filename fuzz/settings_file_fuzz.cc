@@ -54,10 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   console con(-1, fuzzing::null_output(), false);
   arg_list list;
-  bool overflow = false;
+  list_overflow overflow;
   try {
     const int16_t count = assemble_arg_list(static_cast<int>(argv.size()), argv.data(), list, con,
-                                            fuzzed_date, overflow);
+                                            fuzzed_date, overflow, std::string());
     if (count < 0 || count > arg_list_entries) std::abort();
     // Every byte after an entry's text is NUL.
     for (int i = 0; i < arg_list_entries; ++i) {

@@ -44,17 +44,23 @@ TEST(BadInput, Arguments) {
     const char* what;
     std::vector<std::string> args;
     int status;
-    bool param_error;
+    std::string err;  // the parameter error's line on standard error, or "" for none
   };
+  auto error_line = [](const std::string& shown, const char* expected) {
+    return "mok: '" + shown + "': " + expected + "; see 'mok --help'\n";
+  };
+  const char* const too_many = "at most 59 options fit, those of the settings file included";
+  const char* const too_long = "an argument is at most 255 bytes";
+  const char* const not_option = "an option is a slash or a hyphen and a letter";
   std::string label_127 = "/L40100f$" + std::string(127, 'A');
   std::string label_128 = "/L40100f$" + std::string(128, 'A');
   std::string label_300 = "/R40100f$" + std::string(300, 'B');
   std::string pair_across_cut = "/L40100f$" + std::string(126, 'A') + kanji_pair + "C";
   std::string date_past_cut = "/L40100f$" + std::string(120, 'A') + "%D3%";
   const bad_case cases[] = {
-      {"59 options fit the list", many(59, "/S00f"), 0, false},
-      {"60 options need a 61st entry", many(60, "/S00f"), 1, true},
-      {"1000 options", many(1000, "/8"), 1, true},
+      {"59 options fit the list", many(59, "/S00f"), 0, ""},
+      {"60 options need a 61st entry", many(60, "/S00f"), 1, error_line("/S00f", too_many)},
+      {"1000 options", many(1000, "/8"), 1, error_line("/8", too_many)},
       {"help before the options that do not fit",
        [] {
          std::vector<std::string> a = {"/?"};
@@ -62,27 +68,36 @@ TEST(BadInput, Arguments) {
          a.insert(a.end(), rest.begin(), rest.end());
          return a;
        }(),
-       1, false},
-      {"an argument of 255 bytes", {"/L40100f$" + std::string(246, 'x')}, 0, false},
-      {"an argument of 256 bytes", {"/L40100f$" + std::string(247, 'x')}, 1, true},
-      {"an argument of 100 KB", {std::string(100 * 1024, 'x')}, 1, true},
-      {"a label of 127 bytes", {label_127}, 0, false},
-      {"a label of 128 bytes is cut", {label_128}, 0, false},
-      {"a label of 237 bytes is cut", {"/R40100f$" + std::string(237, 'B')}, 0, false},
-      {"a label of 300 bytes is an argument too long", {label_300}, 1, true},
-      {"a Shift_JIS pair across the cut", {pair_across_cut}, 0, false},
-      {"a date that expands past the label", {date_past_cut}, 0, false},
-      {"invalid Shift_JIS in a label", {"/L40100f$\x81\x20\xff\xfe\x80\x7f\xa0\xfd\x81"}, 0, false},
-      {"a lone lead byte at the label's end", {"/R40100f$AB\x93"}, 0, false},
-      {"bytes that are not options", {"\xff\xfe\x01"}, 1, true},
-      {"an empty argument", {""}, 1, true},
+       1, ""},
+      {"an argument of 255 bytes", {"/L40100f$" + std::string(246, 'x')}, 0, ""},
+      {"an argument of 256 bytes",
+       {"/L40100f$" + std::string(247, 'x')},
+       1,
+       error_line("/L40100f$" + std::string(55, 'x') + "...", too_long)},
+      {"an argument of 100 KB",
+       {std::string(100 * 1024, 'x')},
+       1,
+       error_line(std::string(64, 'x') + "...", too_long)},
+      {"a label of 127 bytes", {label_127}, 0, ""},
+      {"a label of 128 bytes is cut", {label_128}, 0, ""},
+      {"a label of 237 bytes is cut", {"/R40100f$" + std::string(237, 'B')}, 0, ""},
+      {"a label of 300 bytes is an argument too long",
+       {label_300},
+       1,
+       error_line("/R40100f$" + std::string(55, 'B') + "...", too_long)},
+      {"a Shift_JIS pair across the cut", {pair_across_cut}, 0, ""},
+      {"a date that expands past the label", {date_past_cut}, 0, ""},
+      {"invalid Shift_JIS in a label", {"/L40100f$\x81\x20\xff\xfe\x80\x7f\xa0\xfd\x81"}, 0, ""},
+      {"a lone lead byte at the label's end", {"/R40100f$AB\x93"}, 0, ""},
+      {"bytes that are not options", {"\xff\xfe\x01"}, 1, error_line("\xff\xfe\\x01", not_option)},
+      {"an empty argument", {""}, 1, error_line("", not_option)},
   };
   for (const bad_case& c : cases) {
     temp_dir dir;
     const mok_env env = env_in(dir);
     const process_result r = run_mok(c.args, env);
     EXPECT_EQ(r.status, c.status) << c.what;
-    if (c.param_error) {
+    if (!c.err.empty()) {
       EXPECT_EQ(r.out, param_error_text()) << c.what;
     } else if (c.status == 0) {
       EXPECT_EQ(r.out, "") << c.what;
@@ -90,7 +105,7 @@ TEST(BadInput, Arguments) {
       ASSERT_TRUE(image.has_value()) << c.what;
       EXPECT_EQ(image->display_text, "on") << c.what;
     }
-    EXPECT_EQ(r.err, "") << c.what;
+    EXPECT_EQ(r.err, c.err) << c.what;
   }
 }
 
@@ -220,6 +235,8 @@ TEST(BadInput, StandardOutputClosedOrABrokenPipe) {
     const char* option;
     int status;
   };
+  const std::string unknown_q =
+      "mok: '/Q': no such option; the letters are S F X G Y 8 L R M V C ? H; see 'mok --help'\n";
   // The shell runs mok with its standard output closed, or into a pipe whose reader is gone or
   // goes early; pipefail hands back mok's own status.
   const output_case cases[] = {
@@ -235,7 +252,8 @@ TEST(BadInput, StandardOutputClosedOrABrokenPipe) {
     const std::string script = std::string("set -o pipefail; \"$0\" \"$@\" ") + c.redirect;
     const process_result r = run_mok({c.option}, env, {"/bin/bash", "-c", script});
     EXPECT_EQ(r.status, c.status) << c.option << " " << c.redirect;
-    EXPECT_EQ(r.err, "") << c.option << " " << c.redirect;
+    EXPECT_EQ(r.err, std::string(c.option) == "/Q" ? unknown_q : "")
+        << c.option << " " << c.redirect;
   }
   const auto image = read_display_file(env.screen);
   ASSERT_TRUE(image.has_value());

@@ -83,24 +83,53 @@ TEST_F(FrontEnd, HelpLeavesThePictureAlone) {
 }
 
 TEST_F(FrontEnd, ParameterErrorBlanksAndHidesThePlane) {
-  const std::vector<std::string> cases[] = {
-      {"/Q"},
-      {"/S00f", "/Q"},
-      {"/C", "/S00"},
-      {"/Q", "/?"},
-      {"file.txt"},
-      {"/S00f", std::string(256, 'a')},
-      std::vector<std::string>(60, "/8"),  // with the program's path, one entry too many
+  struct error_case {
+    std::vector<std::string> args;
+    std::string err;  // the line on standard error
   };
-  for (const std::vector<std::string>& args : cases) {
+  const std::string see_help = "; see 'mok --help'\n";
+  const error_case cases[] = {
+      {{"/Q"}, "mok: '/Q': no such option; the letters are S F X G Y 8 L R M V C ? H" + see_help},
+      {{"/S00f", "/Q"},
+       "mok: '/Q': no such option; the letters are S F X G Y 8 L R M V C ? H" + see_help},
+      {{"/C", "/S00"},
+       "mok: '/S00': the colour is three hexadecimal digits 0 to f: red, green, blue" + see_help},
+      {{"/Q", "/?"},
+       "mok: '/Q': no such option; the letters are S F X G Y 8 L R M V C ? H" + see_help},
+      {{"file.txt"}, "mok: 'file.txt': an option is a slash or a hyphen and a letter" + see_help},
+      // Control bytes are written out; a long argument is shown by its start.
+      {{"/S\x1b[2J"},
+       "mok: '/S\\x1b[2J': the colour is three hexadecimal digits 0 to f: red, green, blue" +
+           see_help},
+      {{"/S00f", std::string(256, 'a')},
+       "mok: '" + std::string(64, 'a') + "...': an argument is at most 255 bytes" + see_help},
+      // With the program's path, one entry too many.
+      {std::vector<std::string>(60, "/8"),
+       "mok: '/8': at most 59 options fit, those of the settings file included" + see_help},
+  };
+  for (const error_case& c : cases) {
     show_picture();
-    const process_result r = run(args);
-    EXPECT_EQ(r.status, 1) << args[0];
-    EXPECT_EQ(r.out, param_error_text()) << args[0];
-    EXPECT_EQ(r.err, "") << args[0];
-    EXPECT_TRUE(blank_and_off(env_.screen)) << args[0];
+    const process_result r = run(c.args);
+    EXPECT_EQ(r.status, 1) << c.args[0];
+    EXPECT_EQ(r.out, param_error_text()) << c.args[0];
+    EXPECT_EQ(r.err, c.err) << c.args[0];
+    EXPECT_TRUE(blank_and_off(env_.screen)) << c.args[0];
   }
   EXPECT_EQ(run(std::vector<std::string>(59, "/8")).status, 0);
+
+  // What the settings file brought says so.
+  settings("Default=/S00f /X9888\n");
+  const process_result r = run({"/Q"});
+  EXPECT_EQ(r.out, param_error_text());
+  EXPECT_EQ(r.err,
+            "mok: '/X9888' in the settings file: the line style is one digit 0 to 4" + see_help);
+  std::string sixty_tokens = "Default=";
+  for (int i = 0; i < 59; ++i) sixty_tokens += "/8 ";
+  settings(sixty_tokens + "/C\n");
+  EXPECT_EQ(run({}).err,
+            "mok: '/C' in the settings file: at most 59 options fit, those of the settings file "
+            "included" +
+                see_help);
 }
 
 TEST_F(FrontEnd, ClearBlanksAndHidesThePlaneWithoutAWord) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace mok {
 
@@ -12,7 +13,16 @@ constexpr int arg_entry_size = 256;  // at most 255 bytes of text and a NUL
 // parser reads fixed positions past the end of short texts.
 struct arg_list {
   char entry[arg_list_entries][arg_entry_size] = {};
-  int16_t count = 0;  // entries in use, entry 0 included
+  int16_t count = 0;             // entries in use, entry 0 included
+  int16_t settings_entries = 0;  // entries 1 to this one came from the settings file
+};
+
+// The first argument that did not fit the list, by its length or for want of entries.
+struct list_overflow {
+  bool happened = false;
+  bool too_long = false;       // else there were more arguments than entries
+  bool from_settings = false;  // a token of the settings file rather than of the command line
+  std::string argument;        // its first bytes, at most as many as an entry holds
 };
 
 }  // namespace mok

@@ -15,6 +15,9 @@ constexpr int label_size = 128;  // at most 127 bytes of text and a NUL
 // An absent layer has -1 in its style or flag field; /S and /C use flags 0 and 1.
 struct layer_settings {
   int16_t param_error = 0;
+  // With param_error: the entry that was wrong and what it should have held, in English.
+  int16_t wrong_entry = -1;
+  const char* expected = nullptr;
   int16_t clear_requested = 0;
 
   int16_t bg_given = 0;

@@ -1,26 +1,48 @@
 // mok: paints a still background picture on the graphics plane, behind the text screen.
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "front/long_options.h"
 #include "front/run.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/display_file.h"
 #include "platform/graphics.h"
 #include "platform/terminal_display.h"
+#include "platform/text_encoding.h"
+#include "platform/user_dirs.h"
 
 int main(int argc, char** argv) {
+  // --help and --version touch nothing: no console device, no settings, no display file.
+  if (const std::optional<std::string> text = mok::long_option_text(argc, argv)) {
+    std::fputs(text->c_str(), stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+      std::perror("mok: standard output");
+      return 1;
+    }
+    return 0;
+  }
+
   // A closed pipe on standard output must not stop the run before the picture is kept.
   std::signal(SIGPIPE, SIG_IGN);
   mok::console::ensure_standard_streams();
 
+  // Text in the locale's encoding, and in a UTF-8 locale labels typed as they are.
+  const bool utf8 = mok::console::locale_wants_utf8();
+  const std::vector<std::string> args = mok::arguments_in_sjis(argc, argv, utf8);
+  std::vector<const char*> arg_texts;
+  for (const std::string& a : args) arg_texts.push_back(a.c_str());
+  arg_texts.push_back(nullptr);
+
   const std::string screen_path = mok::display_file_path();
-  mok::console con(mok::console::open_control_device(), stdout, mok::console::stdout_wants_utf8());
+  mok::console con(mok::console::open_control_device(), stdout, utf8, stderr);
   mok::graphics gfx(con, [&screen_path] { return mok::prepare_display_file(screen_path); });
 
-  int status = mok::run(argc, argv, con, gfx, mok::local_now);
+  int status = mok::run(static_cast<int>(args.size()), arg_texts.data(), con, gfx, mok::local_now,
+                        mok::default_settings_path());
 
   // A run that started the graphics system keeps its picture, whole or not at all.
   if (gfx.started()) {

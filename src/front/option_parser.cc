@@ -63,44 +63,66 @@ void copy_label(const char* text, int end, char (&label)[label_size]) {
   for (int i = n; i < label_size; ++i) label[i] = '\0';
 }
 
+// What an option's fields should hold, for the parameter error's line on standard error.
+const char not_an_option[] = "an option is a slash or a hyphen and a letter";
+const char unknown_letter[] = "no such option; the letters are S F X G Y 8 L R M V C ? H";
+const char colour_digits[] = "the colour is three hexadecimal digits 0 to f: red, green, blue";
+const char fill_digit[] = "the fill style is one hexadecimal digit 0 to c";
+const char line_digit[] = "the line style is one digit 0 to 4";
+const char column_digits[] = "the column is two hexadecimal digits, tens then units";
+const char ends_after_colour[] = "nothing comes after the colour";
+const char label_after_colour[] = "after the colour comes nothing, or $ and the label";
+const char row_count_digits[] = "the row count is one or two digits, 1 to 99";
+const char letter_alone[] = "nothing comes after the letter";
+
+// Each parser below reads its fields in the order they stand and answers nullptr, or what the
+// first wrong field should have held; a malformed option stores nothing.
+
 // /Sxxx
-bool parse_background(const char* arg, layer_settings& s) {
+const char* parse_background(const char* arg, layer_settings& s) {
   colour_triple rgb;
-  if (arg[5] != '\0' || !read_rgb(arg, 2, rgb)) return false;
+  if (!read_rgb(arg, 2, rgb)) return colour_digits;
+  if (arg[5] != '\0') return ends_after_colour;
   s.bg_rgb = rgb;
   s.bg_given = 1;
-  return true;
+  return nullptr;
 }
 
 // /Fxxxx and /Vxxxx: a fill style and a colour.
-bool parse_fill(const char* arg, int16_t& style, colour_triple& rgb) {
+const char* parse_fill(const char* arg, int16_t& style, colour_triple& rgb) {
   const int16_t v = fill_style_value(arg[2]);
   colour_triple c;
-  if (arg[6] != '\0' || v < 0 || !read_rgb(arg, 3, c)) return false;
+  if (v < 0) return fill_digit;
+  if (!read_rgb(arg, 3, c)) return colour_digits;
+  if (arg[6] != '\0') return ends_after_colour;
   style = v;
   rgb = c;
-  return true;
+  return nullptr;
 }
 
 // /Xnxxx, /Ynxxx and /Mnxxx: a line style and a colour.
-bool parse_line(const char* arg, int16_t& style, colour_triple& rgb) {
+const char* parse_line(const char* arg, int16_t& style, colour_triple& rgb) {
   const int16_t v = line_style_value(arg[2]);
   colour_triple c;
-  if (arg[6] != '\0' || v < 0 || !read_rgb(arg, 3, c)) return false;
+  if (v < 0) return line_digit;
+  if (!read_rgb(arg, 3, c)) return colour_digits;
+  if (arg[6] != '\0') return ends_after_colour;
   style = v;
   rgb = c;
-  return true;
+  return nullptr;
 }
 
 // /Lnnnxxx$str and /Rnnnxxx$str.  Without "$" the label and its flag stay as they were.
-bool parse_marker(const char* arg, int16_t& column, int16_t& style, colour_triple& rgb,
-                  char (&label)[label_size], int16_t& label_given) {
+const char* parse_marker(const char* arg, int16_t& column, int16_t& style, colour_triple& rgb,
+                         char (&label)[label_size], int16_t& label_given) {
   const int16_t tens = hex_digit_value(arg[2]);
   const int16_t units = hex_digit_value(arg[3]);
   const int16_t v = line_style_value(arg[4]);
   colour_triple c;
-  if ((arg[8] != '\0' && arg[8] != '$') || tens < 0 || units < 0 || v < 0 || !read_rgb(arg, 5, c))
-    return false;
+  if (tens < 0 || units < 0) return column_digits;
+  if (v < 0) return line_digit;
+  if (!read_rgb(arg, 5, c)) return colour_digits;
+  if (arg[8] != '\0' && arg[8] != '$') return label_after_colour;
   column = int16_t(tens * 10 + units);
   style = v;
   rgb = c;
@@ -108,16 +130,16 @@ bool parse_marker(const char* arg, int16_t& column, int16_t& style, colour_tripl
     copy_label(arg + label_start, arg_entry_size - label_start, label);
     label_given = 1;
   }
-  return true;
+  return nullptr;
 }
 
 // /Gnn: one or two characters of count, which must not be 0.
-bool parse_row_count(const char* arg, layer_settings& s) {
-  if (arg[4] != '\0') return false;
+const char* parse_row_count(const char* arg, layer_settings& s) {
+  if (arg[4] != '\0') return row_count_digits;
   const int16_t n = read_count(arg + 2);
-  if (n == 0) return false;
+  if (n == 0) return row_count_digits;
   s.row_count = n;
-  return true;
+  return nullptr;
 }
 
 // /8, /C and the help options: the letter alone.
@@ -131,9 +153,10 @@ bool is_bare(const char* arg) {
   end_run(1);
 }
 
-// One entry; false when it is malformed.
-bool parse_option(const char* arg, layer_settings& s, console& con) {
-  if ((arg[0] != '/' && arg[0] != '-') || arg[1] == '\0') return false;
+// One entry: nullptr when it is well formed, else what it should have held.
+const char* parse_option(const char* arg, layer_settings& s, console& con) {
+  if ((arg[0] != '/' && arg[0] != '-') || arg[1] == '\0') return not_an_option;
+  const char* problem = nullptr;
   switch (arg[1]) {
     case 'S':
     case 's':
@@ -157,36 +180,36 @@ bool parse_option(const char* arg, layer_settings& s, console& con) {
                           s.right_label_given);
     case 'M':
     case 'm':
-      if (!parse_line(arg, s.star_style, s.star_rgb)) return false;
-      s.star_given = 1;
-      return true;
+      problem = parse_line(arg, s.star_style, s.star_rgb);
+      if (problem == nullptr) s.star_given = 1;
+      return problem;
     case 'V':
     case 'v':
-      if (!parse_fill(arg, s.stripe_style, s.stripe_rgb)) return false;
-      s.stripe_given = 1;
-      return true;
+      problem = parse_fill(arg, s.stripe_style, s.stripe_rgb);
+      if (problem == nullptr) s.stripe_given = 1;
+      return problem;
     case 'G':
     case 'g':
       return parse_row_count(arg, s);
     case '8':
-      if (!is_bare(arg)) return false;
+      if (!is_bare(arg)) return letter_alone;
       s.vrule_spacing = 8;
-      return true;
+      return nullptr;
     case 'C':
     case 'c':
-      if (!is_bare(arg)) return false;
+      if (!is_bare(arg)) return letter_alone;
       s.clear_requested = 1;
-      return true;
+      return nullptr;
     case '?':
     case 'H':
     case 'h':
-      if (!is_bare(arg)) return false;
+      if (!is_bare(arg)) return letter_alone;
       help(con, false);
     case '!':
-      if (!is_bare(arg)) return false;
+      if (!is_bare(arg)) return letter_alone;
       help(con, true);
     default:
-      return false;
+      return unknown_letter;
   }
 }
 
@@ -203,7 +226,11 @@ int16_t hex_digit_value(char c) {
 void parse_options(const arg_list& list, int16_t count, layer_settings& settings, console& con) {
   const int16_t end = count < arg_list_entries ? count : int16_t(arg_list_entries);
   for (int16_t i = 1; i < end && settings.param_error == 0; ++i) {
-    if (!parse_option(list.entry[i], settings, con)) settings.param_error = 1;
+    if (const char* problem = parse_option(list.entry[i], settings, con)) {
+      settings.param_error = 1;
+      settings.wrong_entry = i;
+      settings.expected = problem;
+    }
   }
 }
 

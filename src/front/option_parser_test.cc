@@ -230,6 +230,69 @@ TEST(ParseOptions, FormsAndEndTests) {
   }
 }
 
+// The first wrong field of a malformed option, in the order the fields stand, names what the
+// parameter error's line says should be there.
+TEST(ParseOptions, WhatTheWrongEntryShouldHold) {
+  struct wrong_case {
+    std::vector<std::string> args;
+    int16_t entry;
+    const char* expected;
+  };
+  const char* const colour = "the colour is three hexadecimal digits 0 to f: red, green, blue";
+  const char* const after_colour = "nothing comes after the colour";
+  const char* const line = "the line style is one digit 0 to 4";
+  const char* const fill = "the fill style is one hexadecimal digit 0 to c";
+  const char* const column = "the column is two hexadecimal digits, tens then units";
+  const char* const rows = "the row count is one or two digits, 1 to 99";
+  const char* const alone = "nothing comes after the letter";
+  const char* const not_option = "an option is a slash or a hyphen and a letter";
+  const char* const unknown = "no such option; the letters are S F X G Y 8 L R M V C ? H";
+  const wrong_case cases[] = {
+      {{"/S00"}, 1, colour},
+      {{"/S0g0f"}, 1, colour},
+      {{"/S00f0"}, 1, after_colour},
+      {{"/Fdfff"}, 1, fill},
+      {{"/Fd"}, 1, fill},
+      {{"/Fcff"}, 1, colour},
+      {{"/Fcfff0"}, 1, after_colour},
+      {{"/X5888"}, 1, line},
+      {{"/Y0g44"}, 1, colour},
+      {{"/M30000"}, 1, after_colour},
+      {{"/Vd000"}, 1, fill},
+      {{"/L0g100f"}, 1, column},
+      {{"/L05500f"}, 1, line},
+      {{"/R05100"}, 1, colour},
+      {{"/L05100fX"}, 1, "after the colour comes nothing, or $ and the label"},
+      {{"/G"}, 1, rows},
+      {{"/G00"}, 1, rows},
+      {{"/G100"}, 1, rows},
+      {{"/8x"}, 1, alone},
+      {{"/Cx"}, 1, alone},
+      {{"/?x"}, 1, alone},
+      {{"/Z"}, 1, unknown},
+      {{"/\x82\x60"}, 1, unknown},
+      {{"/"}, 1, not_option},
+      {{""}, 1, not_option},
+      {{"file.txt"}, 1, not_option},
+      // The first wrong entry is the one named, whatever follows it.
+      {{"/S00f", "/8", "/Q", "/S0"}, 3, unknown},
+  };
+  for (const wrong_case& c : cases) {
+    console_capture out;
+    const arg_list list = make_list(c.args);
+    layer_settings s;
+    parse_options(list, list.count, s, out.con());
+    EXPECT_EQ(s.param_error, 1) << c.args[0];
+    EXPECT_EQ(s.wrong_entry, c.entry) << c.args[0];
+    EXPECT_STREQ(s.expected, c.expected) << c.args[0];
+  }
+  layer_settings fine;
+  console_capture out;
+  parse_options(make_list({"/S00f", "/L05100f$x"}), 3, fine, out.con());
+  EXPECT_EQ(fine.wrong_entry, -1);
+  EXPECT_EQ(fine.expected, nullptr);
+}
+
 TEST(ParseOptions, EntryZeroAndCountBound) {
   console_capture out;
   layer_settings s;

@@ -14,6 +14,7 @@
 #include "paint/marker.h"
 #include "paint/ruled_lines.h"
 #include "paint/star_table.h"
+#include "platform/font.h"
 #include "platform/run_exit.h"
 
 namespace mok {
@@ -24,11 +25,56 @@ const char param_error_message[] =
     "\x83\x70\x83\x89\x83\x81\x81\x5b\x83\x5e\x82\xaa\x88\xe1\x82\xa2\x82\xdc\x82\xb7\x82\xe6"
     "\x81\x60\x82\xf1\n";  // "パラメータが違いますよ～ん\n"
 
+const char too_long[] = "an argument is at most 255 bytes";
+const char too_many[] = "at most 59 options fit, those of the settings file included";
+
+// An argument as the error line shows it: its first bytes, never half a Shift_JIS pair, with
+// control bytes written out so that they cannot steer the terminal.
+std::string shown_argument(const std::string& text) {
+  constexpr std::size_t shown_bytes = 64;
+  const std::size_t n = whole_characters_within(text.data(), text.size(), shown_bytes);
+  std::string out;
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x20 || b == 0x7f) {
+      static const char hex[] = "0123456789abcdef";
+      out += "\\x";
+      out += hex[b >> 4];
+      out += hex[b & 15];
+    } else {
+      out += static_cast<char>(b);
+    }
+  }
+  if (n < text.size()) out += "...";
+  return out;
+}
+
+// The parameter error's line on standard error: the first argument that is wrong, what should
+// stand there, and where the options are told.
+std::string param_error_line(const arg_list& args, const layer_settings& settings,
+                             const list_overflow& overflow) {
+  std::string argument;
+  const char* expected;
+  bool from_settings;
+  if (settings.wrong_entry > 0) {
+    argument = args.entry[settings.wrong_entry];
+    expected = settings.expected;
+    from_settings = settings.wrong_entry <= args.settings_entries;
+  } else {
+    argument = overflow.argument;
+    expected = overflow.too_long ? too_long : too_many;
+    from_settings = overflow.from_settings;
+  }
+  return "mok: '" + shown_argument(argument) + "'" +
+         (from_settings ? " in the settings file" : "") + ": " + expected + "; see 'mok --help'\n";
+}
+
 void set_slot(graphics& g, int16_t slot, const colour_triple& c) {
   g.setrgbpalette(slot, c.r, c.g, c.b);
 }
 
-int run_sequence(int argc, const char* const* argv, console& con, graphics& gfx, clock_fn today) {
+int run_sequence(int argc, const char* const* argv, console& con, graphics& gfx, clock_fn today,
+                 const std::string& default_settings) {
   // 1. The run's own state.
   arg_list args;
   layer_settings settings;
@@ -40,15 +86,15 @@ int run_sequence(int argc, const char* const* argv, console& con, graphics& gfx,
   date_strings dates;
 
   // 2. The argument list: today's settings line, then the command line.
-  bool overflow = false;
-  args.count = assemble_arg_list(argc, argv, args, con, today, overflow);
+  list_overflow overflow;
+  args.count = assemble_arg_list(argc, argv, args, con, today, overflow, default_settings);
 
   // 3. A blank text screen for whatever the run shows.
   con.clrscr();
 
   // 4. The options; a help option ends the run here.  What did not fit the list is malformed.
   parse_options(args, args.count, settings, con);
-  if (overflow) settings.param_error = 1;
+  if (overflow.happened) settings.param_error = 1;
 
   // 5. The graphics system, which blanks and shows the plane.
   gfx.registerbgidriver(pc98_driver);
@@ -63,6 +109,7 @@ int run_sequence(int argc, const char* const* argv, console& con, graphics& gfx,
   // 8. and 9. The two ends that leave the plane blank and hidden.
   if (settings.param_error) {
     con.print(param_error_message);
+    con.print_error(param_error_line(args, settings, overflow));
     gfx.closegraph();
     return 1;
   }
@@ -116,10 +163,11 @@ int run_sequence(int argc, const char* const* argv, console& con, graphics& gfx,
 
 }  // namespace
 
-int run(int argc, const char* const* argv, console& con, graphics& gfx, clock_fn today) {
+int run(int argc, const char* const* argv, console& con, graphics& gfx, clock_fn today,
+        const std::string& default_settings) {
   int status;
   try {
-    status = run_sequence(argc, argv, con, gfx, today);
+    status = run_sequence(argc, argv, con, gfx, today, default_settings);
   } catch (const run_exit& e) {
     status = e.status;
   }

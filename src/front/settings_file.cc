@@ -89,17 +89,24 @@ char* split_token(char** cursor, const char* delimiters) {
   return token;
 }
 
-int read_settings_file(arg_list& list, int16_t& count, console& con, clock_fn today) {
+int read_settings_file(arg_list& list, int16_t& count, console& con, clock_fn today,
+                       const std::string& default_settings) {
+  // MOK_INIT names a file that must open; the default one is read only where it exists.
   const char* path = std::getenv("MOK_INIT");
-  if (path == nullptr) return 0;
+  if (path == nullptr) {
+    if (default_settings.empty() || !file_exists(default_settings.c_str())) return 0;
+    path = default_settings.c_str();
+  }
 
   dos_text_file file;
   if (!file.open(path)) {
     con.print(open_error_prefix);
-    con.print(path);
+    con.print_verbatim(path);
     con.print(open_error_suffix);
     end_run(1);
   }
+  // A file written in UTF-8 reads as the Shift_JIS it stands for.
+  file.convert_utf8();
 
   day_settings days;
   read_day_settings(file, days);
@@ -130,24 +137,29 @@ int read_settings_file(arg_list& list, int16_t& count, console& con, clock_fn to
 }
 
 int16_t assemble_arg_list(int argc, const char* const* argv, arg_list& list, console& con,
-                          clock_fn today, bool& overflow) {
+                          clock_fn today, list_overflow& overflow,
+                          const std::string& default_settings) {
   std::memset(list.entry, 0, sizeof list.entry);
-  overflow = false;
+  list.settings_entries = 0;
+  overflow = list_overflow();
 
   int16_t used = 0;  // entries filled so far
   int16_t tokens = 0;
-  if (read_settings_file(list, tokens, con, today) == 1) {
+  if (read_settings_file(list, tokens, con, today, default_settings) == 1) {
     // The tokens move up one entry, from the last, so that entry 0 keeps a copy of the first;
     // copying whole entries keeps the NUL padding behind each text.
     int16_t top = tokens;
     if (top > arg_list_entries - 1) {
       top = arg_list_entries - 1;
-      overflow = true;
+      overflow.happened = true;
+      overflow.from_settings = true;
+      overflow.argument = list.entry[top];
     }
     for (int16_t i = top; i >= 1; --i) {
       std::memcpy(list.entry[i], list.entry[i - 1], arg_entry_size);
     }
     used = int16_t(top + 1);
+    list.settings_entries = top;
   } else if (argc > 0 && argv != nullptr && argv[0] != nullptr) {
     // Entry 0 is never parsed, so a program path too long for it is simply cut.
     store_entry(list.entry[0], argv[0], bounded_length(argv[0], arg_entry_size - 1));
@@ -155,11 +167,13 @@ int16_t assemble_arg_list(int argc, const char* const* argv, arg_list& list, con
   }
 
   // An argument that does not fit, by its length or for want of entries, ends the list there.
-  for (int a = 1; !overflow && argv != nullptr && a < argc; ++a) {
+  for (int a = 1; !overflow.happened && argv != nullptr && a < argc; ++a) {
     if (argv[a] == nullptr) break;
     const std::size_t n = bounded_length(argv[a], arg_entry_size);
     if (used >= arg_list_entries || n > arg_entry_size - 1) {
-      overflow = true;
+      overflow.happened = true;
+      overflow.too_long = n > arg_entry_size - 1;
+      overflow.argument.assign(argv[a], n > arg_entry_size - 1 ? arg_entry_size - 1 : n);
       break;
     }
     store_entry(list.entry[used], argv[a], n);

@@ -77,8 +77,10 @@ class SettingsFile : public ::testing::Test {
     std::memset(list.entry, 'x', sizeof list.entry);  // assemble_arg_list clears it itself
     console_capture out;
     assembled result;
+    list_overflow overflow;
     const int16_t count = assemble_arg_list(int(argv.size()), argv.data(), list, out.con(),
-                                            fake_today, result.overflow);
+                                            fake_today, overflow, std::string());
+    result.overflow = overflow.happened;
     EXPECT_EQ(count, list.count);
     EXPECT_TRUE(padded_with_nul(list));
     for (int16_t i = 0; i < count; ++i) result.entries.emplace_back(list.entry[i]);
@@ -200,7 +202,7 @@ TEST_F(SettingsFile, ReadReturnsZeroAndTouchesNothingWithoutSettings) {
     int16_t count = 77;
     console_capture out;
     fake_weekday = tuesday;
-    EXPECT_EQ(read_settings_file(list, count, out.con(), fake_today), 0);
+    EXPECT_EQ(read_settings_file(list, count, out.con(), fake_today, std::string()), 0);
     EXPECT_EQ(count, 77);
     for (const auto& entry : list.entry) {
       for (char c : entry) ASSERT_EQ(c, 'x');
@@ -211,7 +213,7 @@ TEST_F(SettingsFile, ReadReturnsZeroAndTouchesNothingWithoutSettings) {
   arg_list list;
   int16_t count = 77;
   console_capture out;
-  EXPECT_EQ(read_settings_file(list, count, out.con(), fake_today), 1);
+  EXPECT_EQ(read_settings_file(list, count, out.con(), fake_today, std::string()), 1);
   EXPECT_EQ(count, 0);
 }
 
@@ -223,10 +225,10 @@ TEST_F(SettingsFile, FileThatCannotBeOpened) {
     arg_list list;
     console_capture out;
     int status = -1;
-    bool overflow = false;
+    list_overflow overflow;
     const char* argv[] = {"mok", "/S00f"};
     try {
-      assemble_arg_list(2, argv, list, out.con(), fake_today, overflow);
+      assemble_arg_list(2, argv, list, out.con(), fake_today, overflow, std::string());
     } catch (const run_exit& e) {
       status = e.status;
     }

@@ -1,10 +1,10 @@
 // The console: the PC-9801's escape sequences go to the console device, byte by byte and never
 // through standard output, so redirecting the output does not catch them.  Text goes to standard
-// output as the machine writes it: Shift_JIS, each line feed as CR LF.
+// output in the locale's encoding: UTF-8 with line feeds, or as the machine writes it, Shift_JIS
+// with each line feed as CR LF.
 #include "platform/console.h"
 
 #include <fcntl.h>
-#include <iconv.h>
 #include <langinfo.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "platform/text_encoding.h"
 
 namespace mok {
 
@@ -27,16 +29,12 @@ const char cursor_off[] = "\x1b[>5h\x1b[?25l";
 const char function_keys_on[] = "\x1b[>1l";
 const char function_keys_off[] = "\x1b[>1h";
 
-// What a byte that is no Shift_JIS shows as on a UTF-8 terminal.
-const char replacement_character[] = "\xef\xbf\xbd";
-
 }  // namespace
 
-console::console(int control_fd, std::FILE* out, bool to_utf8)
-    : control_fd_(control_fd), out_(out), to_utf8_(to_utf8), iconv_(nullptr) {}
+console::console(int control_fd, std::FILE* out, bool utf8, std::FILE* err)
+    : control_fd_(control_fd), out_(out), err_(err), utf8_(utf8) {}
 
 console::~console() {
-  if (iconv_ != nullptr) iconv_close(static_cast<iconv_t>(iconv_));
   if (control_fd_ >= 0) ::close(control_fd_);
 }
 
@@ -60,8 +58,7 @@ void console::ensure_standard_streams() {
   }
 }
 
-bool console::stdout_wants_utf8() {
-  if (!::isatty(STDOUT_FILENO)) return false;
+bool console::locale_wants_utf8() {
   // Ask the user's locale, then go back to "C" so that the character routines keep their plain
   // ASCII meaning for the rest of the run.
   if (std::setlocale(LC_CTYPE, "") == nullptr) return false;
@@ -97,13 +94,29 @@ void console::print(const char* text) {
   while (*text != '\0') {
     const char* end = std::strchr(text, '\n');
     if (end == nullptr) {
-      emit(text, std::strlen(text));
+      emit(out_, text, std::strlen(text));
       return;
     }
-    emit(text, static_cast<std::size_t>(end - text));
-    std::fwrite("\r\n", 1, 2, out_);
+    emit(out_, text, static_cast<std::size_t>(end - text));
+    if (utf8_) {
+      std::fputc('\n', out_);
+    } else {
+      std::fwrite("\r\n", 1, 2, out_);
+    }
     text = end + 1;
   }
+}
+
+void console::print_verbatim(const char* bytes) {
+  std::fputs(bytes, out_);
+}
+
+void console::print_error(const std::string& text) {
+  if (err_ == nullptr) return;
+  // Standard output first, so a terminal shows the two in the order they were written.
+  std::fflush(out_);
+  emit(err_, text.data(), text.size());
+  std::fflush(err_);
 }
 
 void console::write_raw(const char* bytes, std::size_t n) {
@@ -131,37 +144,13 @@ void console::send_control(const char* bytes, std::size_t n) {
   }
 }
 
-void console::emit(const char* bytes, std::size_t n) {
-  if (!to_utf8_) {
-    std::fwrite(bytes, 1, n, out_);
+void console::emit(std::FILE* to, const char* bytes, std::size_t n) {
+  if (!utf8_) {
+    std::fwrite(bytes, 1, n, to);
     return;
   }
-  if (iconv_ == nullptr) {
-    iconv_t cd = iconv_open("UTF-8", "CP932");
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
-      to_utf8_ = false;
-      std::fwrite(bytes, 1, n, out_);
-      return;
-    }
-    iconv_ = cd;
-  }
-  iconv_t cd = static_cast<iconv_t>(iconv_);
-  char* in = const_cast<char*>(bytes);
-  std::size_t in_left = n;
-  while (in_left > 0) {
-    char buffer[256];
-    char* out = buffer;
-    std::size_t out_left = sizeof buffer;
-    const std::size_t r = iconv(cd, &in, &in_left, &out, &out_left);
-    std::fwrite(buffer, 1, sizeof buffer - out_left, out_);
-    if (r == static_cast<std::size_t>(-1) && errno != E2BIG) {
-      // A byte that starts no character (or a pair cut short): show a mark and go on after it.
-      std::fwrite(replacement_character, 1, sizeof replacement_character - 1, out_);
-      ++in;
-      --in_left;
-      iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    }
-  }
+  const std::string text = sjis_to_utf8(std::string_view(bytes, n));
+  std::fwrite(text.data(), 1, text.size(), to);
 }
 
 }  // namespace mok

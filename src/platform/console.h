@@ -14,20 +14,22 @@ constexpr int16_t _NORMALCURSOR = 2;  // NOLINT: the console library's own name
 
 class console {
  public:
-  // control_fd receives the escape sequences (-1 drops them); text goes to out.  When
-  // to_utf8 is set, text held in Shift_JIS is shown converted to UTF-8.
-  console(int control_fd, std::FILE* out, bool to_utf8);
+  // control_fd receives the escape sequences (-1 drops them); text goes to out and error lines
+  // to err (nullptr drops them).  When utf8 is set, text held in Shift_JIS is written as UTF-8
+  // with plain line feeds; else as the machine wrote it, Shift_JIS with CR LF.
+  console(int control_fd, std::FILE* out, bool utf8, std::FILE* err = nullptr);
   ~console();
   console(const console&) = delete;
   console& operator=(const console&) = delete;
 
-  // The console of this process: the device named by MOK_CONSOLE, else /dev/tty, and standard
-  // output, converted to UTF-8 when it is a terminal whose locale asks for UTF-8.
+  // The console device of this process: the one named by MOK_CONSOLE, else /dev/tty.
   static int open_control_device();
   // Opens /dev/null on any of standard input, output and error that the process was started
   // without, so that no file the run opens later takes their place.
   static void ensure_standard_streams();
-  static bool stdout_wants_utf8();
+  // True when the user's locale (LC_ALL, LC_CTYPE, LANG, as the C library reads them) has the
+  // UTF-8 character set.
+  static bool locale_wants_utf8();
 
   // Blanks the text screen and homes the cursor.
   void clrscr();
@@ -36,8 +38,14 @@ class console {
   // Switches the function-key line (the bottom text row) on or off.
   void function_key_line(bool on);
 
-  // Writes a NUL-terminated Shift_JIS text to standard output, each line feed as CR LF.
+  // Writes a NUL-terminated Shift_JIS text to standard output.
   void print(const char* text);
+  // Writes bytes that are no Shift_JIS text, such as a path as the file system holds it,
+  // unconverted.
+  void print_verbatim(const char* bytes);
+  // Writes a line to standard error: ASCII with Shift_JIS parts, converted as print converts,
+  // each line feed a plain one.
+  void print_error(const std::string& text);
   // Writes bytes to standard output exactly as given.
   void write_raw(const char* bytes, std::size_t n);
   void flush();
@@ -55,12 +63,12 @@ class console {
 
  private:
   void send_control(const char* text);
-  void emit(const char* bytes, std::size_t n);
+  void emit(std::FILE* to, const char* bytes, std::size_t n);
 
   int control_fd_;
   std::FILE* out_;
-  bool to_utf8_;
-  void* iconv_;  // iconv_t, opened on first use
+  std::FILE* err_;
+  bool utf8_;
 };
 
 }  // namespace mok

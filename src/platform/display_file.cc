@@ -3,13 +3,14 @@
 #include "platform/display_file.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/user_dirs.h"
 
 namespace mok {
 
@@ -79,15 +80,8 @@ bool write_all(int fd, const uint8_t* data, std::size_t n) {
 std::string display_file_path() {
   const std::string screen = env_value("MOK_SCREEN");
   if (!screen.empty()) return screen;
-  const std::string state = env_value("XDG_STATE_HOME");
-  if (!state.empty() && state[0] == '/') return state + "/mok/screen.png";
-  std::string home = env_value("HOME");
-  if (home.empty()) {
-    const passwd* pw = ::getpwuid(::getuid());
-    if (pw != nullptr && pw->pw_dir != nullptr) home = pw->pw_dir;
-  }
-  if (home.empty()) return std::string();
-  return home + "/.local/state/mok/screen.png";
+  const std::string state = xdg_directory("XDG_STATE_HOME", ".local/state");
+  return state.empty() ? state : state + "/mok/screen.png";
 }
 
 bool prepare_display_file(const std::string& path) {
