@@ -2,11 +2,14 @@
 // error, /C and the settings file, seen in its output, exit status and display file.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "expected_help.h"
 #include "mok_process.h"
+#include "mok_version.h"
 #include "sjis_text.h"
 
 namespace mok::testing {
@@ -80,6 +83,136 @@ TEST_F(FrontEnd, HelpLeavesThePictureAlone) {
     // The run clears the screen and the help clears it again; the graphics system never starts.
     EXPECT_EQ(console_log(), clear_screen + clear_screen) << c.args[0];
   }
+}
+
+// --help and --version come before anything else: no console control, no settings file, no
+// graphics, the picture left byte for byte.
+TEST_F(FrontEnd, LongHelpAndVersionTouchNothing) {
+  const std::string version_line = std::string("mok ") + mok_version + "\n";
+  struct long_case {
+    std::vector<std::string> args;
+    bool help;  // else the version
+  };
+  const long_case cases[] = {
+      {{"--help"}, true},
+      {{"--version"}, false},
+      {{"/S00f", "--help"}, true},
+      {{"/Q", "--version"}, false},
+      {{"--version", "--help"}, false},
+      {{"/C", "--help", "/?"}, true},
+  };
+  for (const long_case& c : cases) {
+    for (const char* lang : {"LANG=C", "LANG=C.UTF-8"}) {
+      // A settings file that cannot be opened is never looked at.
+      env_.extra = {lang, "MOK_INIT=" + dir_.file("missing.ini")};
+      const process_result r = run(c.args);
+      EXPECT_EQ(r.status, 0) << c.args[0] << " " << lang;
+      EXPECT_EQ(r.err, "") << c.args[0];
+      EXPECT_TRUE(picture_untouched()) << c.args[0];
+      EXPECT_EQ(console_log(), "") << c.args[0];
+      if (!c.help) {
+        EXPECT_EQ(r.out, version_line) << c.args[0];
+        continue;
+      }
+      // Plain lines that fit a terminal, naming every option, variable and exit status.
+      EXPECT_EQ(r.out.rfind("Usage: mok", 0), 0u);
+      EXPECT_EQ(r.out.find('\r'), std::string::npos);
+      std::istringstream lines(r.out);
+      for (std::string line; std::getline(lines, line);) {
+        EXPECT_LE(line.size(), 79u) << line;
+      }
+      for (const char* word : {"/Sxxx",
+                               "/Ffxxx",
+                               "/Xnxxx",
+                               "/Gnn",
+                               "/Ynxxx",
+                               "/8",
+                               "/Lccnxxx$text",
+                               "/Rccnxxx$text",
+                               "/Mnxxx",
+                               "/Vfxxx",
+                               "/C",
+                               "/? /H",
+                               "--help",
+                               "--version",
+                               "MOK_INIT",
+                               "MOK_SCREEN",
+                               "MOK_CONSOLE",
+                               "MOK_TERMINAL_GRAPHICS",
+                               "TZ",
+                               "LANG",
+                               "XDG_CONFIG_HOME",
+                               "0 a picture",
+                               "1 the help screen",
+                               "2 the picture",
+                               "255 ",
+                               "man mok"}) {
+        EXPECT_NE(r.out.find(word), std::string::npos) << word;
+      }
+    }
+  }
+  // Only whole arguments count: these are options of their own and wrong.
+  env_.extra = {};
+  for (const char* arg : {"--hel", "--helpx", "-help", "--VERSION"}) {
+    EXPECT_EQ(run({arg}).status, 1) << arg;
+  }
+  // Output that cannot be written is an error.
+  const process_result full =
+      run_mok({"--help"}, env_, {"/bin/sh", "-c", "exec \"$0\" \"$@\" >/dev/full"});
+  EXPECT_EQ(full.status, 1);
+  EXPECT_EQ(full.err.rfind("mok: standard output: ", 0), 0u) << full.err;
+}
+
+// Without MOK_INIT the settings come from $XDG_CONFIG_HOME/mok/settings, else
+// ~/.config/mok/settings, where it exists; MOK_INIT, when set, names the file alone.
+TEST_F(FrontEnd, DefaultSettingsFile) {
+  const std::string xdg = dir_.file("xdg/mok/settings");
+  const std::string home = dir_.file(".config/mok/settings");
+  std::filesystem::create_directories(dir_.file("xdg/mok"));
+  std::filesystem::create_directories(dir_.file(".config/mok"));
+  write_file(dir_.file("named.ini"), "Default=/S070\n");
+  auto background_after = [this](const std::vector<std::string>& extra) -> std::string {
+    env_.extra = extra;
+    const process_result r = run({});
+    if (r.status != 0 || !r.out.empty() || !r.err.empty())
+      return "status " + std::to_string(r.status) + ": " + r.out;
+    const auto image = read_display_file(env_.screen);
+    if (!image) return "no picture";
+    const rgb4 c = image->screen.palette[0];
+    return std::to_string(c.r) + std::to_string(c.g) + std::to_string(c.b);
+  };
+
+  write_file(home, "Default=/S700\n");
+  EXPECT_EQ(background_after({}), "700") << "~/.config";
+  EXPECT_EQ(background_after({"XDG_CONFIG_HOME=" + dir_.file("xdg")}), "000")
+      << "XDG_CONFIG_HOME without a file: none, not ~/.config";
+  EXPECT_EQ(background_after({"XDG_CONFIG_HOME=xdg"}), "700") << "a relative XDG_CONFIG_HOME";
+  write_file(xdg, "Default=/S007\n");
+  EXPECT_EQ(background_after({"XDG_CONFIG_HOME=" + dir_.file("xdg")}), "007");
+  EXPECT_EQ(background_after(
+                {"XDG_CONFIG_HOME=" + dir_.file("xdg"), "MOK_INIT=" + dir_.file("named.ini")}),
+            "070")
+      << "MOK_INIT overrides";
+
+  // MOK_INIT naming a missing file is still the error, whatever the default holds.
+  env_.extra = {"MOK_INIT=" + dir_.file("missing.ini")};
+  EXPECT_EQ(run({}).out,
+            crlf(sjis("設定ファイル " + dir_.file("missing.ini") + " が開けません\n")));
+
+  // No file at all: nothing said, no settings.
+  std::filesystem::remove(home);
+  std::filesystem::remove(xdg);
+  EXPECT_EQ(background_after({}), "000");
+  EXPECT_EQ(background_after({"-HOME"}), "000") << "no home";
+
+  // Something there that cannot be read is said, as for MOK_INIT.
+  std::filesystem::create_directory(home);
+  env_.extra = {};
+  const auto before = read_file(env_.screen);
+  const process_result r = run({"/S00f"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, crlf(sjis("設定ファイル " + home + " が開けません\n")));
+  EXPECT_EQ(read_file(env_.screen), before);
 }
 
 TEST_F(FrontEnd, ParameterErrorBlanksAndHidesThePlane) {

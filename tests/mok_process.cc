@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <png.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -126,6 +128,47 @@ process_result run_mok(const std::vector<std::string>& args, const mok_env& env,
   process_result result;
   result.status = wait_mok(spawn(args, env, command_prefix, out_path, err_path));
   result.out = read_file(out_path).value_or("");
+  result.err = read_file(err_path).value_or("");
+  return result;
+}
+
+process_result run_mok_on_terminal(const std::vector<std::string>& args, const mok_env& env) {
+  process_result result;
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+    if (master >= 0) ::close(master);
+    return result;
+  }
+  const std::string terminal = ::ptsname(master);
+  // Held open here too, so that the master reads nothing but data while mok starts and ends.
+  const int slave = ::open(terminal.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  termios raw{};
+  if (slave < 0 || ::tcgetattr(slave, &raw) != 0) {
+    ::close(master);
+    if (slave >= 0) ::close(slave);
+    return result;
+  }
+  ::cfmakeraw(&raw);
+  ::tcsetattr(slave, TCSANOW, &raw);
+
+  temp_dir io;
+  const std::string err_path = io.file("err");
+  const int pid = spawn(args, env, {}, terminal, err_path);
+  auto drain = [&](int timeout_ms) {
+    pollfd p{master, POLLIN, 0};
+    while (::poll(&p, 1, timeout_ms) > 0 && (p.revents & POLLIN)) {
+      char buffer[4096];
+      const ssize_t n = ::read(master, buffer, sizeof buffer);
+      if (n <= 0) break;
+      result.out.append(buffer, static_cast<std::size_t>(n));
+    }
+  };
+  int wstatus = 0;
+  while (pid > 0 && ::waitpid(pid, &wstatus, WNOHANG) == 0) drain(20);
+  drain(0);
+  ::close(slave);
+  ::close(master);
+  if (pid > 0) result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
   result.err = read_file(err_path).value_or("");
   return result;
 }

@@ -43,6 +43,11 @@ struct mok_env {
 process_result run_mok(const std::vector<std::string>& args, const mok_env& env,
                        const std::vector<std::string>& command_prefix = {});
 
+// Runs mok as run_mok does, with its standard output on a pseudo-terminal in raw mode, so that
+// out holds the bytes mok wrote, unchanged by the terminal's line discipline; standard error
+// still goes to a file.
+process_result run_mok_on_terminal(const std::vector<std::string>& args, const mok_env& env);
+
 // Starts mok as run_mok does, with its output thrown away, and returns its process id (or -1).
 int spawn_mok(const std::vector<std::string>& args, const mok_env& env);
 // Waits for a process started by spawn_mok: its exit status, or 128 + signal.

@@ -13,8 +13,9 @@ namespace {
 const char help_text[] =
     "Usage: mok [/OPTION...]\n"
     "       mok --help | --version\n"
-    "Paints a background picture for the 80x25 text screen: a colour, a fill pattern,\n"
-    "writing-paper rules, column guides, marker lines with labels, stripes and a grid.\n"
+    "Paints a background picture for the 80x25 text screen: a colour, a fill\n"
+    "pattern, writing-paper rules, column guides, marker lines with labels, stripes\n"
+    "and a score-table grid.\n"
     "\n"
     "An option is a slash or a hyphen, a letter in either case and fixed fields:\n"
     "x is a hexadecimal digit 0-f and xxx a colour (red, green, blue),\n"
@@ -26,9 +27,9 @@ const char help_text[] =
     "  /Gnn           the rows the rules are laid out for, 1-99 (default 25)\n"
     "  /Ynxxx         vertical guides every 4 columns, a tick every ten\n"
     "  /8             guides every 8 columns\n"
-    "  /Lccnxxx$text  a marker line at column cc, its label reading upward on the left\n"
-    "  /Rccnxxx$text  the same, the label on the right; %D1% to %D6% in a label become\n"
-    "                 today's date\n"
+    "  /Lccnxxx$text  a marker line at column cc, its label upward on the left\n"
+    "  /Rccnxxx$text  the same, the label on the right; %D1% to %D6% in a label\n"
+    "                 become today's date\n"
     "  /Mnxxx         the star table: a score-table grid\n"
     "  /Vfxxx         stripes over every other text row\n"
     "  /C             clear the picture and hide it\n"
@@ -49,14 +50,14 @@ const char help_text[] =
     "  MOK_TERMINAL_GRAPHICS  auto (the default), background, cells or none: how the\n"
     "                         picture is shown in the terminal\n"
     "  TZ                     the time zone of today's date\n"
-    "  LC_ALL, LC_CTYPE, LANG a UTF-8 locale gets UTF-8 text and takes UTF-8 labels;\n"
-    "                         other locales get Shift_JIS with CR LF\n"
+    "  LC_ALL, LC_CTYPE, LANG a UTF-8 locale gets UTF-8 text and takes UTF-8\n"
+    "                         labels; other locales get Shift_JIS with CR LF\n"
     "\n"
     "Exit status: 0 a picture painted; 1 the help screen, /C, a parameter error or a\n"
     "settings file that cannot be opened; 2 the picture could not be written;\n"
     "255 a layer to paint but no display file to keep it in.\n"
     "\n"
-    "The manual: man mok (the page is share/man/man1/mok.1 where mok is installed).\n";
+    "The manual: man mok (share/man/man1/mok.1 where mok is installed).\n";
 
 }  // namespace
 
