@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "mok_process.h"
+#include "sjis_text.h"
 
 namespace mok {
 namespace {
@@ -14,12 +15,14 @@ using testing::temp_dir;
 using testing::write_file;
 
 // Every part that gets() hands out.  The buffer is filled with '#' first, so the terminator is
-// the last byte that is not '#' and a NUL inside a line shows.
-std::vector<std::string> parts(const std::string& bytes, int size = 256) {
+// the last byte that is not '#' and a NUL inside a line shows.  convert asks for UTF-8 text to
+// be read as Shift_JIS.
+std::vector<std::string> parts(const std::string& bytes, int size = 256, bool convert = false) {
   temp_dir dir;
   write_file(dir.file("t.txt"), bytes);
   dos_text_file f;
   EXPECT_TRUE(f.open(dir.file("t.txt").c_str()));
+  if (convert) f.convert_utf8();
   std::vector<std::string> out;
   std::string buffer(size, '#');
   while (f.gets(buffer.data(), size)) {
@@ -59,6 +62,37 @@ TEST(DosTextFile, Lines) {
 TEST(DosTextFile, SmallBuffers) {
   EXPECT_EQ(parts("abcde\n", 3), (std::vector<std::string>{"ab", "cd", "e\n"}));
   EXPECT_EQ(parts("a\r\r\rb\n", 2), (std::vector<std::string>{"a", "b", "\n"}));
+}
+
+TEST(DosTextFile, Utf8ReadAsShiftJis) {
+  using lines = std::vector<std::string>;
+  const std::string kanji = "漢";  // three bytes of UTF-8, two of Shift_JIS
+  std::string kanji_400;
+  for (int i = 0; i < 400; ++i) kanji_400 += kanji;
+  const std::string sjis_400 = sjis(kanji_400);
+  struct convert_case {
+    const char* what;
+    std::string bytes;
+    lines expected;
+  };
+  const convert_case cases[] = {
+      {"UTF-8", "a=日本\r\nb\n", {"a=" + sjis("日本") + "\n", "b\n"}},
+      {"the mark goes",
+       "\xef\xbb\xbf"
+       "Default=/S00f\n",
+       {"Default=/S00f\n"}},
+      {"a mark elsewhere is a character", "x\xef\xbb\xbf\n", {"x\x81\xac\n"}},
+      {"0x1A still ends the text", "日\x1a\xff\n", {sjis("日")}},
+      {"Shift_JIS stays", sjis("日本") + "\n", {sjis("日本") + "\n"}},
+      {"ASCII stays", "Default=/S00f\n", {"Default=/S00f\n"}},
+      // 1200 bytes of UTF-8, converted in chunks that never split a character: 800 bytes of
+      // Shift_JIS in parts of 255.
+      {"a long line",
+       kanji_400 + "\n",
+       {sjis_400.substr(0, 255), sjis_400.substr(255, 255), sjis_400.substr(510, 255),
+        sjis_400.substr(765) + "\n"}},
+  };
+  for (const convert_case& c : cases) EXPECT_EQ(parts(c.bytes, 256, true), c.expected) << c.what;
 }
 
 TEST(DosTextFile, WhatCannotBeOpened) {
