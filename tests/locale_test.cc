@@ -42,7 +42,7 @@ std::string in_locale(bool utf8, const std::string& text) {
 
 class TextInLocale : public ::testing::TestWithParam<locale_column> {};
 
-TEST_P(TextInLocale, HelpParameterErrorAndSettingsFileError) {
+TEST_P(TextInLocale, EveryMessage) {
   const locale_column& column = GetParam();
   if (column.needs != nullptr && !locale_exists(column.needs)) {
     GTEST_SKIP() << column.needs << " is not on this machine (scripts/test makes it with "
@@ -66,30 +66,45 @@ TEST_P(TextInLocale, HelpParameterErrorAndSettingsFileError) {
     std::string mok_init;  // empty: unset
     std::string out;
     std::string err;
+    int status;
+    std::string screen;  // MOK_SCREEN, when not the one in the folder
   };
   const text_case cases[] = {
-      {"help", {"/?"}, "", in_locale(utf8, help), ""},
+      {"help", {"/?"}, "", in_locale(utf8, help), "", 1, ""},
       {"parameter error",
        {wrong},
        "",
        in_locale(utf8, "パラメータが違いますよ～ん\n"),
        "mok: '" + wrong +
            "': the colour is three hexadecimal digits 0 to f: red, green, blue; see 'mok "
-           "--help'\n"},
+           "--help'\n",
+       1,
+       ""},
       {"settings file error",
        {"/S00f"},
        path,
        in_locale(utf8, "設定ファイル ") + path + in_locale(utf8, " が開けません\n"),
+       "",
+       1,
        ""},
+      {"the graphics library's error",
+       {"/S00f"},
+       "",
+       in_locale(utf8, "\nBGI Error: Graphics not initialized (use 'initgraph')\n\n"),
+       "",
+       255,
+       dir.file("plain/screen.png")},
   };
+  write_file(dir.file("plain"), "a file, so no display file can be made below it");
   for (const text_case& c : cases) {
     mok_env env = env_in(dir);
     env.extra = column.env;
     if (!c.mok_init.empty()) env.extra.push_back("MOK_INIT=" + c.mok_init);
+    if (!c.screen.empty()) env.screen = c.screen;
     for (bool terminal : {false, true}) {
       const process_result r = terminal ? run_mok_on_terminal(c.args, env) : run_mok(c.args, env);
       const char* where = terminal ? "a terminal" : "a pipe";
-      EXPECT_EQ(r.status, 1) << c.what << " to " << where;
+      EXPECT_EQ(r.status, c.status) << c.what << " to " << where;
       EXPECT_EQ(r.out, c.out) << c.what << " to " << where;
       EXPECT_EQ(r.err, c.err) << c.what << " to " << where;
     }

@@ -119,10 +119,6 @@ void console::print_error(const std::string& text) {
   std::fflush(err_);
 }
 
-void console::write_raw(const char* bytes, std::size_t n) {
-  std::fwrite(bytes, 1, n, out_);
-}
-
 void console::flush() {
   std::fflush(out_);
 }

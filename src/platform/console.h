@@ -46,8 +46,6 @@ class console {
   // Writes a line to standard error: ASCII with Shift_JIS parts, converted as print converts,
   // each line feed a plain one.
   void print_error(const std::string& text);
-  // Writes bytes to standard output exactly as given.
-  void write_raw(const char* bytes, std::size_t n);
   void flush();
 
   // Sends bytes to the console device as they are.

@@ -19,7 +19,7 @@ namespace mok {
 const unsigned char pc98_driver[] = "PC-9801 normal-resolution BGI driver";
 
 const char bgi_not_initialized_message[] =
-    "\r\nBGI Error: Graphics not initialized (use 'initgraph')\r\n\r\n";
+    "\nBGI Error: Graphics not initialized (use 'initgraph')\n\n";
 
 namespace {
 
@@ -111,7 +111,7 @@ void graphics::closegraph() {
 
 void graphics::require_open() {
   if (open_) return;
-  con_.write_raw(bgi_not_initialized_message, sizeof bgi_not_initialized_message - 1);
+  con_.print(bgi_not_initialized_message);
   end_run(bgi_error_status);
 }
 
