@@ -19,6 +19,28 @@ const char geta_mark[] = "\x81\xac";
 // What a byte that is no Shift_JIS shows as in UTF-8.
 const char replacement_character[] = "\xef\xbf\xbd";
 
+// Runs iconv over text into out.  Where it meets what it cannot convert, mark goes in and the
+// conversion goes on skip(at, bytes left) bytes later.
+template <typename Skip>
+void convert(iconv_t cd, std::string_view text, const char* mark, Skip skip, std::string& out) {
+  char* in = const_cast<char*>(text.data());
+  std::size_t in_left = text.size();
+  while (in_left > 0) {
+    char buffer[512];
+    char* to = buffer;
+    std::size_t to_left = sizeof buffer;
+    const std::size_t r = iconv(cd, &in, &in_left, &to, &to_left);
+    out.append(buffer, sizeof buffer - to_left);
+    if (r == static_cast<std::size_t>(-1) && errno != E2BIG) {
+      const std::size_t step = skip(in, in_left);
+      in += step;
+      in_left -= step;
+      out += mark;
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+  }
+}
+
 }  // namespace
 
 std::size_t utf8_sequence_length(unsigned char lead) {
@@ -65,36 +87,21 @@ sjis_encoder::~sjis_encoder() {
 }
 
 void sjis_encoder::append(std::string_view utf8, std::string& out) {
+  // A character without a Shift_JIS code (or, without the table, any beyond ASCII) is the mark.
+  auto skip_character = [](const char* at, std::size_t left) {
+    const std::size_t n = utf8_sequence_length(static_cast<unsigned char>(*at));
+    return n == 0 || n > left ? 1 : n;
+  };
   const iconv_t cd = static_cast<iconv_t>(cd_);
-  char* in = const_cast<char*>(utf8.data());
-  std::size_t in_left = utf8.size();
-  while (in_left > 0) {
-    if (cd == no_iconv) {
-      // Without the table only ASCII has a code.
-      const std::size_t n = utf8_sequence_length(static_cast<unsigned char>(*in));
-      if (n == 1) {
-        out += *in;
-      } else {
-        out += geta_mark;
-      }
-      const std::size_t step = n == 0 || n > in_left ? 1 : n;
-      in += step;
-      in_left -= step;
-      continue;
-    }
-    char buffer[512];
-    char* to = buffer;
-    std::size_t to_left = sizeof buffer;
-    const std::size_t r = iconv(cd, &in, &in_left, &to, &to_left);
-    out.append(buffer, sizeof buffer - to_left);
-    if (r == static_cast<std::size_t>(-1) && errno != E2BIG) {
-      // A character without a Shift_JIS code: the mark, then on after the character.
-      const std::size_t n = utf8_sequence_length(static_cast<unsigned char>(*in));
-      const std::size_t step = n == 0 || n > in_left ? 1 : n;
-      in += step;
-      in_left -= step;
+  if (cd != no_iconv) {
+    convert(cd, utf8, geta_mark, skip_character, out);
+    return;
+  }
+  for (std::size_t i = 0; i < utf8.size(); i += skip_character(&utf8[i], utf8.size() - i)) {
+    if (static_cast<unsigned char>(utf8[i]) < 0x80) {
+      out += utf8[i];
+    } else {
       out += geta_mark;
-      iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
   }
 }
@@ -109,23 +116,10 @@ std::string utf8_to_sjis(std::string_view utf8) {
 std::string sjis_to_utf8(std::string_view sjis) {
   const iconv_t cd = iconv_open("UTF-8", "CP932");
   if (cd == no_iconv) return std::string(sjis);
+  // A byte that begins no character, or a pair cut short: the mark, then on after the byte.
   std::string out;
-  char* in = const_cast<char*>(sjis.data());
-  std::size_t in_left = sjis.size();
-  while (in_left > 0) {
-    char buffer[512];
-    char* to = buffer;
-    std::size_t to_left = sizeof buffer;
-    const std::size_t r = iconv(cd, &in, &in_left, &to, &to_left);
-    out.append(buffer, sizeof buffer - to_left);
-    if (r == static_cast<std::size_t>(-1) && errno != E2BIG) {
-      // A byte that begins no character, or a pair cut short: the mark, then on after it.
-      out += replacement_character;
-      ++in;
-      --in_left;
-      iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    }
-  }
+  convert(
+      cd, sjis, replacement_character, [](const char*, std::size_t) { return 1; }, out);
   iconv_close(cd);
   return out;
 }
