@@ -80,10 +80,12 @@ bool is_utf8_beyond_ascii(std::string_view text) {
   return check.beyond_ascii();
 }
 
-sjis_encoder::sjis_encoder() : cd_(iconv_open("CP932", "UTF-8")) {}
+sjis_encoder::sjis_encoder() : cd_(nullptr) {}
 
 sjis_encoder::~sjis_encoder() {
-  if (static_cast<iconv_t>(cd_) != no_iconv) iconv_close(static_cast<iconv_t>(cd_));
+  if (cd_ != nullptr && static_cast<iconv_t>(cd_) != no_iconv) {
+    iconv_close(static_cast<iconv_t>(cd_));
+  }
 }
 
 void sjis_encoder::append(std::string_view utf8, std::string& out) {
@@ -92,6 +94,8 @@ void sjis_encoder::append(std::string_view utf8, std::string& out) {
     const std::size_t n = utf8_sequence_length(static_cast<unsigned char>(*at));
     return n == 0 || n > left ? 1 : n;
   };
+  // The table is loaded on the first text to convert: most runs have none.
+  if (cd_ == nullptr) cd_ = iconv_open("CP932", "UTF-8");
   const iconv_t cd = static_cast<iconv_t>(cd_);
   if (cd != no_iconv) {
     convert(cd, utf8, geta_mark, skip_character, out);

@@ -48,7 +48,7 @@ class sjis_encoder {
   void append(std::string_view utf8, std::string& out);
 
  private:
-  void* cd_;  // iconv_t, or (iconv_t)-1 when the C library has no CP932
+  void* cd_;  // iconv_t, opened on first use; (iconv_t)-1 when the C library has no CP932
 };
 
 std::string utf8_to_sjis(std::string_view utf8);
