@@ -22,7 +22,7 @@ const char answer_start[] = "\x1bP@kitty-cmd";
 const char answer_end[] = "\x1b\\";
 
 // An answer longer than this is no answer of kitty's to these messages.
-constexpr std::size_t max_answer = 64 * 1024;
+constexpr std::size_t max_answer = std::size_t{64} * 1024;
 
 // Milliseconds left until the deadline, 0 once it has passed.
 int remaining_ms(clock::time_point deadline) {
@@ -59,7 +59,7 @@ int connect_to(const std::string& address) {
   }
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
-  int r;
+  int r = 0;
   do {
     r = ::connect(fd, reinterpret_cast<const sockaddr*>(&sun), length);
   } while (r != 0 && errno == EINTR);

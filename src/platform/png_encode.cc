@@ -71,7 +71,7 @@ std::vector<uint8_t> encode_indexed_png(const indexed_png& image, const png_row_
   text.text = const_cast<char*>(image.text_value);
 
   std::vector<uint8_t> out;
-  out.reserve(16 * 1024);
+  out.reserve(std::size_t{16} * 1024);
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (png == nullptr) return {};
   png_infop info = png_create_info_struct(png);

@@ -171,7 +171,7 @@ std::string tmux_passthrough(const std::string& bytes) {
   while (at < bytes.size()) {
     // One sequence: from its ESC to the string terminator ESC \ of a DCS or APC, or to the next
     // ESC for the short ones (ESC 7, ESC [H ...).
-    std::size_t end;
+    std::size_t end = bytes.size();
     const bool string_sequence = bytes[at] == '\x1b' && at + 1 < bytes.size() &&
                                  (bytes[at + 1] == 'P' || bytes[at + 1] == '_');
     if (string_sequence) {

@@ -82,7 +82,7 @@ std::size_t common_length(const uint8_t* a, const uint8_t* b, std::size_t n) {
   std::size_t i = 0;
   // Eight bytes at a time; the first that differs is the lowest differing byte of the words.
   for (; i + 8 <= n; i += 8) {
-    uint64_t x, y;
+    uint64_t x = 0, y = 0;
     std::memcpy(&x, a + i, 8);
     std::memcpy(&y, b + i, 8);
     if (x != y) return i + static_cast<std::size_t>(__builtin_ctzll(x ^ y)) / 8;
@@ -232,7 +232,7 @@ std::vector<uint8_t> encode_terminal_picture(const plane& p, cell_size cell,
         // Eight pixels at a time: a slot is below 16, so times 0x11 copies it into the high
         // half of its own byte without reaching the next.
         for (int x = 0; x < screen_width; x += 8) {
-          uint64_t pixels;
+          uint64_t pixels = 0;
           std::memcpy(&pixels, &source[x], 8);
           pixels *= 0x11;
           std::memcpy(out + x, &pixels, 8);
@@ -266,10 +266,10 @@ std::vector<uint8_t> encode_terminal_picture(const plane& p, cell_size cell,
   };
 
   std::vector<uint8_t> out;
-  out.reserve(32 * 1024);
+  out.reserve(std::size_t{32} * 1024);
   append_indexed_png_header(out, image);
   std::vector<uint8_t> stream;
-  stream.reserve(32 * 1024);
+  stream.reserve(std::size_t{32} * 1024);
   {
     fixed_deflate deflate(stream);
     uint32_t adler = 1;
