@@ -1,0 +1,152 @@
+#include "platform/display_reading.h"
+
+#include <fcntl.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace mok {
+
+namespace {
+
+// mok's display files are a few kilobytes; anything much larger is not one.
+constexpr std::size_t max_display_file = std::size_t{16} * 1024 * 1024;
+
+struct png_source {
+  const std::vector<uint8_t>* bytes;
+  std::size_t at;
+};
+
+void read_bytes(png_structp png, png_bytep out, png_size_t n) {
+  auto* s = static_cast<png_source*>(png_get_io_ptr(png));
+  if (s->bytes->size() - s->at < n) png_error(png, "it is cut short");
+  std::memcpy(out, s->bytes->data() + s->at, n);
+  s->at += n;
+}
+
+// libpng's complaint, kept for the reason instead of printed.
+void keep_error(png_structp png, png_const_charp message) {
+  auto* reason = static_cast<std::string*>(png_get_error_ptr(png));
+  *reason = message;
+  png_longjmp(png, 1);
+}
+
+void ignore_warning(png_structp, png_const_charp) {}
+
+// The libpng calls, apart from the objects they fill, so that the jump back on an error has no
+// local object to clobber.
+bool decode(png_structp png, png_infop info, png_source* source, plane* screen,
+            std::string* reason) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_set_read_fn(png, source, read_bytes);
+  png_read_info(png, info);
+  png_uint_32 width = 0, height = 0;
+  int depth = 0, colour = 0, interlace = 0;
+  png_get_IHDR(png, info, &width, &height, &depth, &colour, &interlace, nullptr, nullptr);
+  if (width != screen_width || height != screen_height || depth != 4 ||
+      colour != PNG_COLOR_TYPE_PALETTE || interlace != PNG_INTERLACE_NONE) {
+    *reason = "it is not a 640x400 picture of 16 colours";
+    return false;
+  }
+  png_colorp colours = nullptr;
+  int entries = 0;
+  if (png_get_PLTE(png, info, &colours, &entries) == 0 || entries != palette_size) {
+    *reason = "its palette is not one of 16 colours";
+    return false;
+  }
+  for (int i = 0; i < palette_size; ++i) {
+    // Each 4-bit intensity v is kept as 17 v.
+    screen->palette[i] = rgb4{static_cast<uint8_t>((colours[i].red + 8) / 17),
+                              static_cast<uint8_t>((colours[i].green + 8) / 17),
+                              static_cast<uint8_t>((colours[i].blue + 8) / 17)};
+  }
+  png_set_packing(png);  // one byte a pixel
+  uint8_t row[screen_width];
+  for (int y = 0; y < screen_height; ++y) {
+    png_read_row(png, row, nullptr);
+    std::memcpy(&screen->pixels[static_cast<std::size_t>(y) * screen_width], row, screen_width);
+  }
+  png_read_end(png, info);
+  png_textp texts = nullptr;
+  int text_count = 0;
+  png_get_text(png, info, &texts, &text_count);
+  for (int i = 0; i < text_count; ++i) {
+    if (std::strcmp(texts[i].key, "Display") != 0) continue;
+    if (std::strcmp(texts[i].text, "on") == 0 || std::strcmp(texts[i].text, "off") == 0) {
+      screen->display_on = std::strcmp(texts[i].text, "on") == 0;
+      return true;
+    }
+  }
+  *reason = "it does not say whether the display is on";
+  return false;
+}
+
+}  // namespace
+
+bool decode_display_png(const std::vector<uint8_t>& bytes, plane& screen, std::string& reason) {
+  if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) {
+    reason = "it is not a PNG file";
+    return false;
+  }
+  png_structp png =
+      png_create_read_struct(PNG_LIBPNG_VER_STRING, &reason, keep_error, ignore_warning);
+  if (png == nullptr) {
+    reason = "out of memory";
+    return false;
+  }
+  png_infop info = png_create_info_struct(png);
+  png_infop end = png_create_info_struct(png);
+  png_source source{&bytes, 0};
+  const bool ok = info != nullptr && end != nullptr && decode(png, info, &source, &screen, &reason);
+  png_destroy_read_struct(&png, &info, &end);
+  if (!ok && reason.empty()) reason = "it is damaged";
+  return ok;
+}
+
+display_reading read_display_file(const std::string& path) {
+  display_reading r;
+  if (path.empty()) return r;  // no place for a display: none yet
+  // O_NONBLOCK: a FIFO with no writer must not hold the run up; it is refused below.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    if (errno == ENOENT) return r;
+    r.what = display_reading::result::not_a_picture;
+    r.reason = std::strerror(errno);
+    return r;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    r.what = display_reading::result::not_a_picture;
+    r.reason = "it is not a regular file";
+    return r;
+  }
+  r.what = display_reading::result::not_a_picture;
+  if (static_cast<std::size_t>(st.st_size) > max_display_file) {
+    ::close(fd);
+    r.reason = "it is far larger than any picture of mok's";
+    return r;
+  }
+  r.bytes.resize(static_cast<std::size_t>(st.st_size));
+  std::size_t got = 0;
+  while (got < r.bytes.size()) {
+    const ssize_t n = ::read(fd, r.bytes.data() + got, r.bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  const int error = errno;
+  ::close(fd);
+  if (got != r.bytes.size()) {
+    r.reason =
+        got < r.bytes.size() && error != 0 ? std::strerror(error) : "it changed as it was read";
+    return r;
+  }
+  if (decode_display_png(r.bytes, r.screen, r.reason)) r.what = display_reading::result::picture;
+  return r;
+}
+
+}  // namespace mok

@@ -1,0 +1,127 @@
+#include "platform/display_reading.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <random>
+
+#include "mok_process.h"
+#include "platform/display_file.h"
+#include "platform/png_encode.h"
+
+namespace mok {
+namespace {
+
+plane random_plane(bool on) {
+  std::mt19937 random(5);
+  plane p;
+  for (uint8_t& v : p.pixels) v = static_cast<uint8_t>(random() % 16);
+  for (rgb4& c : p.palette) {
+    c = rgb4{static_cast<uint8_t>(random() % 16), static_cast<uint8_t>(random() % 16),
+             static_cast<uint8_t>(random() % 16)};
+  }
+  p.display_on = on;
+  return p;
+}
+
+TEST(DisplayReading, WhatIsWrittenReadsBack) {
+  for (const bool on : {true, false}) {
+    const plane p = random_plane(on);
+    plane back;
+    std::string reason;
+    ASSERT_TRUE(decode_display_png(encode_display_png(p), back, reason)) << reason;
+    EXPECT_EQ(back.pixels, p.pixels);
+    EXPECT_EQ(back.palette, p.palette);
+    EXPECT_EQ(back.display_on, on);
+  }
+}
+
+// An image like the display file with one thing changed.
+std::vector<uint8_t> image_like_display(int width, int height, int depth, int palette_entries,
+                                        const char* key, const char* value) {
+  indexed_png image;
+  image.width = width;
+  image.height = height;
+  image.bit_depth = depth;
+  image.palette.assign(static_cast<std::size_t>(palette_entries), png_rgb{17, 34, 51});
+  image.text_key = key;
+  image.text_value = value;
+  std::vector<uint8_t> row(static_cast<std::size_t>(width) * depth / 8 + 1, 0x12);
+  return encode_indexed_png(image, [&row](int) { return row.data(); });
+}
+
+TEST(DisplayReading, WhatIsNotAPictureOfMoks) {
+  const std::vector<uint8_t> good = encode_display_png(random_plane(true));
+  const auto cut = [&](std::size_t n) {
+    return std::vector<uint8_t>(good.begin(), good.begin() + n);
+  };
+  std::vector<uint8_t> damaged = good;
+  damaged[damaged.size() / 2] ^= 0x55;  // inside the image data: its CRC no longer holds
+  const std::string text = "Display=on, honestly";
+  struct test_case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  };
+  const test_case cases[] = {
+      {"empty", {}},
+      {"not a PNG", std::vector<uint8_t>(text.begin(), text.end())},
+      {"only the signature", cut(8)},
+      {"cut inside the header", cut(20)},
+      {"cut inside the image data", cut(good.size() / 2)},
+      {"cut before the end chunk", cut(good.size() - 12)},
+      {"damaged image data", damaged},
+      {"320x200", image_like_display(320, 200, 4, 16, "Display", "on")},
+      {"8 bits a pixel", image_like_display(640, 400, 8, 16, "Display", "on")},
+      {"a palette of 15", image_like_display(640, 400, 4, 15, "Display", "on")},
+      {"no Display text", image_like_display(640, 400, 4, 16, "Comment", "on")},
+      {"Display neither on nor off", image_like_display(640, 400, 4, 16, "Display", "maybe")},
+  };
+  for (const test_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    plane p;
+    std::string reason;
+    EXPECT_FALSE(decode_display_png(c.bytes, p, reason));
+    EXPECT_FALSE(reason.empty());
+  }
+  plane p;
+  std::string reason;
+  EXPECT_TRUE(decode_display_png(image_like_display(640, 400, 4, 16, "Display", "off"), p, reason))
+      << reason;
+}
+
+TEST(DisplayReading, WhatLiesAtThePath) {
+  const testing::temp_dir dir;
+  const std::vector<uint8_t> png = encode_display_png(random_plane(true));
+  testing::write_file(dir.file("screen.png"), std::string(png.begin(), png.end()));
+  ASSERT_EQ(::symlink(dir.file("screen.png").c_str(), dir.file("link.png").c_str()), 0);
+  ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+  testing::write_file(dir.file("text"), "hello");
+  using result = display_reading::result;
+  const std::pair<std::string, result> cases[] = {
+      {dir.file("screen.png"), result::picture},
+      {dir.file("link.png"), result::picture},
+      {dir.file("missing.png"), result::absent},
+      {"", result::absent},
+      {dir.path(), result::not_a_picture},
+      {dir.file("fifo"), result::not_a_picture},  // with no writer: refused, not waited on
+      {"/dev/null", result::not_a_picture},
+      {dir.file("text"), result::not_a_picture},
+      {dir.file("text/screen.png"), result::not_a_picture},
+  };
+  for (const auto& [path, expected] : cases) {
+    SCOPED_TRACE(path);
+    const display_reading r = read_display_file(path);
+    EXPECT_EQ(r.what, expected) << r.reason;
+    if (expected == result::picture) {
+      EXPECT_EQ(r.bytes, png);
+      EXPECT_TRUE(r.screen.display_on);
+    }
+    if (expected == result::not_a_picture) {
+      EXPECT_FALSE(r.reason.empty());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace mok
