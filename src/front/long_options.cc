@@ -12,6 +12,7 @@ namespace {
 
 const char help_text[] =
     "Usage: mok [/OPTION...]\n"
+    "       mok --show\n"
     "       mok --help | --version\n"
     "Paints a background picture for the 80x25 text screen: a colour, a fill\n"
     "pattern, writing-paper rules, column guides, marker lines with labels, stripes\n"
@@ -34,6 +35,8 @@ const char help_text[] =
     "  /Vfxxx         stripes over every other text row\n"
     "  /C             clear the picture and hide it\n"
     "  /? /H          the help screen in Japanese (/! adds /M)\n"
+    "  --show         show the display as it stands on this terminal, at its cell\n"
+    "                 size now, without painting or clearing anything\n"
     "  --help         this summary\n"
     "  --version      the version\n"
     "Line styles: 0 solid, 1 dotted, 2 centre, 3 dashed, 4 one pixel in four.\n"
@@ -53,13 +56,23 @@ const char help_text[] =
     "  LC_ALL, LC_CTYPE, LANG a UTF-8 locale gets UTF-8 text and takes UTF-8\n"
     "                         labels; other locales get Shift_JIS with CR LF\n"
     "\n"
-    "Exit status: 0 a picture painted; 1 the help screen, /C, a parameter error or a\n"
-    "settings file that cannot be opened; 2 the picture could not be written;\n"
-    "255 a layer to paint but no display file to keep it in.\n"
+    "Exit status: 0 a picture painted or shown; 1 the help screen, /C, a parameter\n"
+    "error or a settings file that cannot be opened; 2 the picture could not be\n"
+    "written, or (--show) the display file is no picture of mok's; 255 a layer to\n"
+    "paint but no display file to keep it in.\n"
     "\n"
     "The manual: man mok (share/man/man1/mok.1 where mok is installed).\n";
 
 }  // namespace
+
+show_request show_option(int argc, const char* const* argv) {
+  for (int a = 1; argv != nullptr && a < argc && argv[a] != nullptr; ++a) {
+    if (std::strcmp(argv[a], "--show") == 0) {
+      return argc == 2 ? show_request::show : show_request::misused;
+    }
+  }
+  return show_request::none;
+}
 
 std::optional<std::string> long_option_text(int argc, const char* const* argv) {
   for (int a = 1; argv != nullptr && a < argc && argv[a] != nullptr; ++a) {

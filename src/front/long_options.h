@@ -11,4 +11,9 @@ namespace mok {
 // command line holds neither.  Only whole arguments count, and only those of the command line.
 std::optional<std::string> long_option_text(int argc, const char* const* argv);
 
+// What the command line asks of --show: not at all, the show alone, or --show among other
+// arguments, which it does not take.
+enum class show_request { none, show, misused };
+show_request show_option(int argc, const char* const* argv);
+
 }  // namespace mok

@@ -7,6 +7,7 @@
 
 #include "front/long_options.h"
 #include "front/run.h"
+#include "front/show_display.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/display_file.h"
@@ -29,6 +30,19 @@ int main(int argc, char** argv) {
   // A closed pipe on standard output must not stop the run before the picture is kept.
   std::signal(SIGPIPE, SIG_IGN);
   mok::console::ensure_standard_streams();
+
+  // --show sends the display as it stands to the terminal, and nothing else anywhere.
+  switch (mok::show_option(argc, argv)) {
+    case mok::show_request::none:
+      break;
+    case mok::show_request::misused:
+      std::fputs("mok: --show takes no other argument; see 'mok --help'\n", stderr);
+      return 1;
+    case mok::show_request::show: {
+      mok::console con(mok::console::open_control_device(), stdout, false);
+      return mok::show_display(mok::display_file_path(), con, mok::terminal_env_from_environment());
+    }
+  }
 
   // Text in the locale's encoding, and in a UTF-8 locale labels typed as they are.
   const bool utf8 = mok::console::locale_wants_utf8();

@@ -132,13 +132,17 @@ kitty_answer read_kitty_answer(const std::string& answer) {
 }
 
 kitty_answer kitty_remote_request(const std::string& address, const std::string& messages,
-                                  std::chrono::milliseconds limit) {
+                                  std::chrono::milliseconds limit, bool read_answer) {
   const clock::time_point deadline = clock::now() + limit;
   const int fd = connect_to(address);
   if (fd < 0) return kitty_answer::none;
   kitty_answer result = kitty_answer::none;
   std::string json;
-  if (send_all(fd, messages, deadline) && receive_answer(fd, deadline, json)) {
+  if (!send_all(fd, messages, deadline)) {
+    result = kitty_answer::none;
+  } else if (!read_answer) {
+    result = kitty_answer::accepted;
+  } else if (receive_answer(fd, deadline, json)) {
     result = read_kitty_answer(json);
   }
   ::close(fd);

@@ -15,9 +15,10 @@ enum class kitty_answer {
 // Sends messages, one or more remote-control messages, to the socket at `address` ("unix:PATH",
 // or "unix:@NAME" for an abstract one) and reads kitty's answer to the last of them, all within
 // `limit`: a run never waits longer on a terminal.  Only the answer's own bytes are read, up to
-// its terminator, since kitty may keep the connection open.
+// its terminator, since kitty may keep the connection open.  Without read_answer (messages that
+// ask for none) the request counts as accepted once every byte is sent.
 kitty_answer kitty_remote_request(const std::string& address, const std::string& messages,
-                                  std::chrono::milliseconds limit);
+                                  std::chrono::milliseconds limit, bool read_answer = true);
 
 // What an answer says: accepted for {"ok": true}, else refused.  `answer` is the JSON between
 // "ESC P @kitty-cmd" and "ESC \".

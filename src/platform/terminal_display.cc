@@ -47,7 +47,7 @@ terminal_env terminal_env_from_environment() {
 }
 
 void show_on_terminal(console& con, const plane& screen, const std::vector<uint8_t>& display_png,
-                      const terminal_env& env) {
+                      const terminal_env& env, kitty_wait wait) {
   const terminal_plan plan = choose_terminal_plan(env, con.control_is_terminal());
   if (!plan.socket && plan.way == terminal_way::none) return;
   const std::optional<cell_size> cell = console_cell(con);
@@ -60,14 +60,19 @@ void show_on_terminal(console& con, const plane& screen, const std::vector<uint8
   }
 
   if (plan.socket) {
+    const bool answer = wait == kitty_wait::for_answer;
     const std::string messages =
         screen.display_on
-            ? kitty_background_messages(background, plan.window_match, upload_id(), false)
-            : kitty_background_removal(plan.window_match, false);
-    if (kitty_remote_request(plan.socket_address, messages, kitty_answer_limit) ==
+            ? kitty_background_messages(background, plan.window_match, upload_id(), !answer)
+            : kitty_background_removal(plan.window_match, !answer);
+    if (kitty_remote_request(plan.socket_address, messages, kitty_answer_limit, answer) ==
         kitty_answer::accepted) {
-      // A picture placed in the cells by an earlier run was taken away by the screen clear that
-      // started this one.
+      // A picture an earlier run placed in the cells, where kitty did not take the background
+      // then, would lie over this one.
+      if (plan.way == terminal_way::cells) {
+        const std::string remove = kitty_delete_picture();
+        con.send_control(remove.data(), remove.size());
+      }
       return;
     }
   }
