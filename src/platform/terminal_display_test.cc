@@ -207,7 +207,8 @@ terminal_env kitty_env() {
 
 TEST(TerminalDisplay, KittyAcceptsTheBackgroundOverItsSocket) {
   const outcome o = show(grid_plane(true), kitty_env(), "{\"ok\": true}");
-  EXPECT_EQ(o.terminal, "") << "nothing goes over the terminal";
+  // Over the terminal only the removal of a picture an earlier run may have placed in the cells.
+  EXPECT_EQ(o.terminal, kitty_delete_picture());
   EXPECT_NE(o.socket.find("\"match_window\":\"id:7\""), std::string::npos);
   EXPECT_NE(o.socket.find("\"no_response\":false"), std::string::npos);
   const auto picture = placed_picture(o.socket);
@@ -237,7 +238,7 @@ TEST(TerminalDisplay, WhereKittyDoesNotTakeItThePictureGoesInTheCells) {
 TEST(TerminalDisplay, ADisplaySwitchedOffTakesThePictureAway) {
   const outcome accepted = show(grid_plane(false), kitty_env(), "{\"ok\": true}");
   EXPECT_NE(accepted.socket.find("\"data\":\"-\""), std::string::npos);
-  EXPECT_EQ(accepted.terminal, "");
+  EXPECT_EQ(accepted.terminal, kitty_delete_picture());
   const outcome refused = show(grid_plane(false), kitty_env(), "{\"ok\": false}");
   EXPECT_EQ(refused.terminal, kitty_delete_picture());
 }
