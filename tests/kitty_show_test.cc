@@ -1,0 +1,111 @@
+// mok --show in real kitty under Xvfb, with remote control on a socket: a second OS window
+// shows the display painted in the first, again after its font size changed, and loses it once
+// the first window's mok /C has switched the display off.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "kitty_session.h"
+#include "mok_process.h"
+#include "x_terminal.h"
+
+namespace mok::testing {
+namespace {
+
+using std::chrono::milliseconds;
+
+TEST(KittyShow, EveryWindowShowsTheDisplayAtItsOwnCellSize) {
+  const auto kitty = find_program("kitty");
+  if (!kitty) GTEST_SKIP() << "needs kitty (Debian: kitty)";
+  const temp_dir dir;
+  x_server x;
+  start_x(dir, x);
+  if (!x.failure.empty()) GTEST_SKIP() << x.failure;
+
+  // The first window paints, and later switches the display off.
+  const std::string first = script_head(dir) + quoted(MOK_BINARY) + " " + paper_options + " 2>" +
+                            quoted(dir.file("mok.err")) + "\necho $? >" +
+                            quoted(dir.file("status")) + "\necho painted\nawait go-clear\n" +
+                            quoted(MOK_BINARY) + " /C\necho $? >>" + quoted(dir.file("status")) +
+                            "\necho cleared\nexec sleep 60\n";
+  // The second shows the display each time it is told, after noting its window size.
+  std::string second = "unset MOK_CONSOLE MOK_TERMINAL_GRAPHICS\nexport MOK_SCREEN=" +
+                       quoted(dir.file("screen.png")) + "\nawait() { while [ ! -e " +
+                       quoted(dir.path()) + "/\"$1\" ]; do sleep 0.05; done; }\n";
+  for (int n = 1; n <= 3; ++n) {
+    const std::string step = std::to_string(n);
+    second += "await show-" + step + "\n" + window_size_command(dir.file("size-" + step)) + "\n" +
+              quoted(MOK_BINARY) + " --show >" + quoted(dir.file("show.out")) + " 2>>" +
+              quoted(dir.file("show.err")) + "\necho $? >>" + quoted(dir.file("show.status")) +
+              "\necho shown-" + step + "\n";
+  }
+  second += "exec sleep 60\n";
+  write_file(dir.file("second.sh"), second);
+
+  kitty_session term(x, dir, *kitty, first);
+  ASSERT_TRUE(
+      wait_until([&] { return read_file(dir.file("status")).has_value() || !term.running(); },
+                 std::chrono::duration_cast<milliseconds>(start_timeout)));
+  if (!term.running()) {
+    GTEST_SKIP() << "kitty did not run under Xvfb: " << tail_of(dir.file("kitty.log"));
+  }
+  ASSERT_EQ(read_file(dir.file("status")).value_or(""), "0\n")
+      << read_file(dir.file("mok.err")).value_or("");
+  const auto display = read_display_file(dir.file("screen.png"));
+  ASSERT_TRUE(display);
+
+  // A second OS window over the first, on the screen's top-left corner as well.
+  ASSERT_TRUE(term.remote({"launch", "--type=os-window", "sh", dir.file("second.sh")}))
+      << tail_of(dir.file("remote.out"));
+  std::this_thread::sleep_for(milliseconds(1500));
+
+  const auto show_and_compare = [&](int step, const char* what, const char* name,
+                                    bool picture_expected) {
+    SCOPED_TRACE(what);
+    write_file(dir.file("show-" + std::to_string(step)), "");
+    ASSERT_TRUE(term.shows("shown-" + std::to_string(step), 2)) << tail_of(dir.file("remote.out"));
+    const auto size = read_window_size(dir.file("size-" + std::to_string(step)));
+    ASSERT_TRUE(size);
+    const auto text = term.text(2);
+    ASSERT_TRUE(text);
+    const auto shot = take_screenshot(x, dir);
+    ASSERT_TRUE(shot);
+    display_image expected = *display;
+    if (!picture_expected) {
+      // Nothing but kitty's own background: a plane of one slot coloured so.
+      expected.screen.pixels.fill(0);
+      expected.screen.palette[0] = rgb4{0x3, 0x6, 0x9};
+    }
+    const comparison c = compare(*shot, expected, *size, *text);
+    EXPECT_GT(c.checked, 0);
+    EXPECT_EQ(c.wrong, 0) << c.wrong << " of " << c.checked << " pixels differ (" << c.first
+                          << "); cells " << size->x_pixels / size->columns << "x"
+                          << size->y_pixels / size->rows << "; screenshot kept as "
+                          << keep(*shot, *size, name);
+  };
+
+  show_and_compare(1, "a new window", "kitty-show-new-window.png", true);
+  const auto before = read_window_size(dir.file("size-1"));
+  ASSERT_TRUE(before);
+
+  // Larger glyphs in the second window: its cells grow, and --show follows them.
+  ASSERT_TRUE(term.remote({"set-font-size", "16"})) << tail_of(dir.file("remote.out"));
+  std::this_thread::sleep_for(milliseconds(1500));
+  show_and_compare(2, "after the font size changed", "kitty-show-larger-font.png", true);
+  const auto after = read_window_size(dir.file("size-2"));
+  ASSERT_TRUE(after);
+  EXPECT_NE(after->y_pixels / after->rows, before->y_pixels / before->rows)
+      << "the font size did not change the cells";
+
+  write_file(dir.file("go-clear"), "");
+  ASSERT_TRUE(term.shows("cleared"));
+  show_and_compare(3, "after mok /C in the first window", "kitty-show-after-clear.png", false);
+  EXPECT_EQ(read_file(dir.file("show.status")).value_or(""), "0\n0\n0\n");
+  EXPECT_EQ(read_file(dir.file("show.err")).value_or(""), "");
+  EXPECT_EQ(read_file(dir.file("show.out")).value_or(""), "");
+}
+
+}  // namespace
+}  // namespace mok::testing
