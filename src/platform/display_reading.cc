@@ -4,6 +4,7 @@
 #include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <cstring>
@@ -63,11 +64,18 @@ bool decode(png_structp png, png_infop info, png_source* source, plane* screen,
                               static_cast<uint8_t>((colours[i].green + 8) / 17),
                               static_cast<uint8_t>((colours[i].blue + 8) / 17)};
   }
-  png_set_packing(png);  // one byte a pixel
-  uint8_t row[screen_width];
+  // Rows as stored, two pixels a byte, unpacked here: libpng's own unpacking and its check of
+  // every index against the palette cost many times more, and a 4-bit index always names one
+  // of the 16 entries.
+  png_set_check_for_invalid_index(png, 0);
+  uint8_t row[screen_width / 2];
   for (int y = 0; y < screen_height; ++y) {
     png_read_row(png, row, nullptr);
-    std::memcpy(&screen->pixels[static_cast<std::size_t>(y) * screen_width], row, screen_width);
+    uint8_t* out = &screen->pixels[static_cast<std::size_t>(y) * screen_width];
+    for (int x = 0; x < screen_width / 2; ++x) {
+      out[2 * x] = row[x] >> 4;
+      out[2 * x + 1] = row[x] & 0x0F;
+    }
   }
   png_read_end(png, info);
   png_textp texts = nullptr;
@@ -84,7 +92,97 @@ bool decode(png_structp png, png_infop info, png_source* source, plane* screen,
   return false;
 }
 
+uint32_t be32(const uint8_t* p) {
+  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+}
+
+// The header of the only picture mok writes: 640x400, 4 bits, palette, deflate, no interlace.
+constexpr uint8_t display_header[13] = {0, 0, 2, 128, 0, 0, 1, 144, 4, 3, 0, 0, 0};
+
 }  // namespace
+
+const char kept_copy_chunk[] = "mkTC";
+
+bool check_display_png(const std::vector<uint8_t>& bytes, display_chunks& chunks,
+                       std::string& reason) {
+  chunks = display_chunks{};
+  if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) {
+    reason = "it is not a PNG file";
+    return false;
+  }
+  bool header = false, palette = false, data = false, display = false;
+  std::size_t at = 8;
+  for (;;) {
+    if (bytes.size() - at < 12) {
+      reason = "it is cut short";
+      return false;
+    }
+    const uint32_t length = be32(&bytes[at]);
+    if (length > bytes.size() - at - 12) {
+      reason = "it is cut short";
+      return false;
+    }
+    const uint8_t* type = &bytes[at + 4];
+    const uint8_t* body = &bytes[at + 8];
+    const uint32_t crc = static_cast<uint32_t>(crc32(0, type, length + 4));
+    if (crc != be32(body + length)) {
+      reason = "it is damaged";
+      return false;
+    }
+    const std::string name(reinterpret_cast<const char*>(type), 4);
+    at += 12 + std::size_t{length};
+    if (!header && name != "IHDR") {
+      reason = "it does not begin with a PNG header";
+      return false;
+    }
+    if (name == "IHDR") {
+      if (header || length != sizeof display_header ||
+          std::memcmp(body, display_header, sizeof display_header) != 0) {
+        reason = "it is not a 640x400 picture of 16 colours";
+        return false;
+      }
+      header = true;
+    } else if (name == "PLTE") {
+      if (length != 3 * palette_size) {
+        reason = "its palette is not one of 16 colours";
+        return false;
+      }
+      palette = true;
+    } else if (name == "IDAT") {
+      data = true;
+    } else if (name == "tEXt") {
+      const std::string text(reinterpret_cast<const char*>(body), length);
+      if (text == std::string("Display\0on", 10) || text == std::string("Display\0off", 11)) {
+        display = true;
+        chunks.display_on = text.back() == 'n';
+      }
+    } else if (name == kept_copy_chunk) {
+      if (length > 5 && png_sig_cmp(body + 5, 0, 8) == 0) {
+        kept_terminal_copy copy;
+        copy.cell_width = body[0] << 8 | body[1];
+        copy.cell_height = body[2] << 8 | body[3];
+        copy.transparent_margin = (body[4] & 1) != 0;
+        copy.png.assign(body + 5, body + length);
+        chunks.copy = std::move(copy);
+      }
+    } else if (name == "IEND") {
+      break;
+    } else if ((type[0] & 0x20) == 0) {
+      // A critical chunk that a picture of mok's never holds.
+      reason = "it holds a " + name + " chunk";
+      return false;
+    }
+  }
+  if (!palette || !data) {
+    reason = !palette ? "it has no palette" : "it holds no image";
+    return false;
+  }
+  if (!display) {
+    reason = "it does not say whether the display is on";
+    return false;
+  }
+  return true;
+}
 
 bool decode_display_png(const std::vector<uint8_t>& bytes, plane& screen, std::string& reason) {
   if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) {

@@ -47,7 +47,7 @@ std::vector<uint8_t> image_like_display(int width, int height, int depth, int pa
   image.palette.assign(static_cast<std::size_t>(palette_entries), png_rgb{17, 34, 51});
   image.text_key = key;
   image.text_value = value;
-  std::vector<uint8_t> row(static_cast<std::size_t>(width) * depth / 8 + 1, 0x12);
+  std::vector<uint8_t> row(static_cast<std::size_t>(width) * depth / 8 + 1, 0x01);
   return encode_indexed_png(image, [&row](int) { return row.data(); });
 }
 
@@ -81,8 +81,16 @@ TEST(DisplayReading, WhatIsNotAPictureOfMoks) {
     SCOPED_TRACE(c.name);
     plane p;
     std::string reason;
-    EXPECT_FALSE(decode_display_png(c.bytes, p, reason));
+    display_chunks chunks;
+    EXPECT_FALSE(check_display_png(c.bytes, chunks, reason));
     EXPECT_FALSE(reason.empty());
+    // Decoding does not look at the Display text, and a damaged chunk is the checker's to find.
+    if (std::string(c.name).find("Display") == std::string::npos &&
+        std::string(c.name) != "damaged image data") {
+      reason.clear();
+      EXPECT_FALSE(decode_display_png(c.bytes, p, reason));
+      EXPECT_FALSE(reason.empty());
+    }
   }
   plane p;
   std::string reason;
