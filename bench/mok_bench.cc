@@ -181,7 +181,7 @@ void BM_WholeRun(benchmark::State& state) {
   const std::string path = std::string(dir) + "/screen.png";
   for (auto _ : state) {
     console con(-1, null_output(), false);
-    graphics g(con, [&path] { return prepare_display_file(path); });
+    graphics g(con, [&path] { return prepare_display_file(path).state == display_state::ready; });
     run(sample_argc, sample_args, con, g, fixed_date);
     save_display_file(path, g.screen());
   }

@@ -1,24 +1,39 @@
 // What every kind of bad input gets from the built program: a defined result, no crash, and the
 // previous picture kept whole wherever the run cannot make a new one.
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <thread>
 
 #include "mok_process.h"
+#include "platform/display_file.h"
 #include "sjis_text.h"
 
 namespace mok::testing {
 namespace {
 
 const std::string bgi_error = "\r\nBGI Error: Graphics not initialized (use 'initgraph')\r\n\r\n";
+
+// The parameter error's line on standard error for /Q.
+const std::string unknown_q_line =
+    "mok: '/Q': no such option; the letters are S F X G Y 8 L R M V C ? H; see 'mok --help'\n";
 
 std::string param_error_text() {
   return crlf(sjis("パラメータが違いますよ～ん\n"));
@@ -28,12 +43,51 @@ std::vector<std::string> many(int n, const std::string& option) {
   return std::vector<std::string>(static_cast<std::size_t>(n), option);
 }
 
+// Every name below dir, links not followed (a loop of links is listed like any other).
 std::vector<std::string> files_below(const std::string& dir) {
   std::vector<std::string> names;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
-    names.push_back(std::filesystem::relative(e.path(), dir).string());
+  std::vector<std::filesystem::path> folders = {dir};
+  while (!folders.empty()) {
+    const std::filesystem::path folder = folders.back();
+    folders.pop_back();
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+      names.push_back(e.path().lexically_relative(dir).string());
+      if (!e.is_symlink() && e.is_directory()) folders.push_back(e.path());
+    }
   }
   std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A Unix socket bound at path, left there when the descriptor closes.
+void make_socket(const std::string& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << path;
+  ::close(fd);
+}
+
+// What stands at a path, its links not followed: kind, inode and permission bits, or 0.
+struct node {
+  mode_t mode = 0;
+  ino_t inode = 0;
+  bool operator==(const node& o) const { return mode == o.mode && inode == o.inode; }
+};
+node node_at(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return {};
+  return {st.st_mode, st.st_ino};
+}
+
+// The temporary files of the display left in a folder.
+std::vector<std::string> temporaries_in(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind(display_temporary_prefix, 0) == 0) names.push_back(name);
+  }
   return names;
 }
 
@@ -126,6 +180,11 @@ TEST(BadInput, SettingsFiles) {
                                               "0f /X1888\n",
                                               21));
   std::filesystem::create_directory(dir.file("folder"));
+  ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+  make_socket(dir.file("socket"));
+  write_file(dir.file("real.ini"), "Default=/S00f\n");
+  std::filesystem::create_symlink(dir.file("real.ini"), dir.file("link.ini"));
+  std::filesystem::create_symlink("/dev/zero", dir.file("zero.ini"));
 
   const std::string cannot_open_prefix = sjis("設定ファイル ");
   const std::string cannot_open_suffix = crlf(sjis(" が開けません\n"));
@@ -147,12 +206,26 @@ TEST(BadInput, SettingsFiles) {
       {"100,000 lines, the last one wins", dir.file("many_lines.ini"), 0, ""},
       {"a 1 MB line, read in 255-byte parts", dir.file("big_line.ini"), 0, ""},
       {"a NUL byte ends the value", dir.file("nul.ini"), 1, param_error_text()},
+      // Nothing but a regular file is read; nothing else is waited on.
+      {"a FIFO with no writer", dir.file("fifo"), 1,
+       cannot_open_prefix + dir.file("fifo") + cannot_open_suffix},
+      {"a device that never ends", "/dev/zero", 1,
+       cannot_open_prefix + "/dev/zero" + cannot_open_suffix},
+      {"a link to that device", dir.file("zero.ini"), 1,
+       cannot_open_prefix + dir.file("zero.ini") + cannot_open_suffix},
+      {"a socket", dir.file("socket"), 1,
+       cannot_open_prefix + dir.file("socket") + cannot_open_suffix},
+      {"a link to a regular file", dir.file("link.ini"), 0, ""},
+      {"control bytes in the path are shown escaped", "/no/\x1b]0;PWNED\a\x1b[2J\n\x7f", 1,
+       cannot_open_prefix + "/no/\\x1b]0;PWNED\\x07\\x1b[2J\\x0a\\x7f" + cannot_open_suffix},
   };
   for (const settings_case& c : cases) {
     mok_env env = env_in(dir);
     env.extra = {"MOK_INIT=" + c.mok_init};
+    env.timeout_ms = 10000;
     std::filesystem::remove(env.screen);
     const process_result r = run_mok({}, env);
+    ASSERT_FALSE(r.timed_out) << c.what;
     if (c.status >= 0) {
       EXPECT_EQ(r.status, c.status) << c.what;
     }
@@ -171,45 +244,251 @@ TEST(BadInput, SettingsFiles) {
   EXPECT_EQ(read_display_file(env.screen)->screen.palette[0], (rgb4{0, 0, 15}));
 }
 
-// Bad places for the display file.
-TEST(BadInput, DisplayFilePaths) {
+// A display path that can hold no picture, seen through every way a run can end: nothing to
+// paint ends normally, something to paint gets the graphics library's error, /C and the parameter
+// error end as always, and nothing in the folder is made, replaced or written through.
+void expect_unusable(const temp_dir& dir, const std::string& what, const std::string& screen) {
+  mok_env env = env_in(dir);
+  env.screen.clear();
+  env.extra = {"MOK_SCREEN=" + screen};
+  env.timeout_ms = 10000;
+  write_file(env.console, "");
+  const std::vector<std::string> before = files_below(dir.path());
+  const node was = node_at(screen);
+  struct run_case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string err;
+  };
+  const run_case runs[] = {{{}, 0, "", ""},
+                           {{"/S00f"}, 255, bgi_error, ""},
+                           {{"/C"}, 1, "", ""},
+                           {{"/Q"}, 1, param_error_text(), unknown_q_line}};
+  for (const run_case& run : runs) {
+    const std::string args = run.args.empty() ? "(no options)" : run.args[0];
+    const process_result r = run_mok(run.args, env);
+    EXPECT_FALSE(r.timed_out) << what << ", " << args;
+    EXPECT_EQ(r.status, run.status) << what << ", " << args;
+    EXPECT_EQ(r.out, run.out) << what << ", " << args;
+    EXPECT_EQ(r.err, run.err) << what << ", " << args;
+  }
+  EXPECT_EQ(files_below(dir.path()), before) << what;
+  EXPECT_EQ(node_at(screen), was) << what;
+}
+
+// A path of exactly length bytes below dir, in folders of 200-byte names and a last name of at
+// most 255 bytes.
+std::string path_of_length(const std::string& dir, std::size_t length) {
+  std::string path = dir;
+  while (length - path.size() > 256) path += "/" + std::string(200, 'd');
+  path += "/";
+  path += std::string(length - path.size(), 'n');
+  return path;
+}
+
+// Places that can hold no picture.
+TEST(BadInput, DisplayPathsThatAreNoPlaceForAPicture) {
   temp_dir dir;
   write_file(dir.file("plain"), "a regular file");
   std::filesystem::create_directory(dir.file("folder"));
-  struct path_case {
-    const char* what;
-    std::string screen;    // MOK_SCREEN, "" for empty
-    std::string lands_at;  // where the picture is kept, "" for nowhere
-  };
-  const path_case cases[] = {
-      {"empty counts as unset", "", dir.file("state/mok/screen.png")},
-      {"a folder", dir.file("folder"), ""},
-      {"under a regular file", dir.file("plain/screen.png"), ""},
-      {"in folders that do not exist yet", dir.file("new/deeper/screen.png"),
-       dir.file("new/deeper/screen.png")},
-      {"a trailing slash", dir.file("new2/"), ""},
-  };
-  for (const path_case& c : cases) {
-    mok_env env = env_in(dir);
-    env.screen.clear();
-    env.extra = {"MOK_SCREEN=" + c.screen, "XDG_STATE_HOME=" + dir.file("state")};
-    // Nothing to paint: the run ends normally with or without a display file.
-    const process_result plain = run_mok({}, env);
-    EXPECT_EQ(plain.status, 0) << c.what;
-    // Something to paint: without a display file, the graphics library's error.
-    const process_result paint = run_mok({"/S00f"}, env);
-    if (c.lands_at.empty()) {
-      EXPECT_EQ(paint.status, 255) << c.what;
-      EXPECT_EQ(paint.out, bgi_error) << c.what;
-    } else {
-      EXPECT_EQ(paint.status, 0) << c.what;
-      const auto image = read_display_file(c.lands_at);
-      ASSERT_TRUE(image.has_value()) << c.what;
-      EXPECT_EQ(image->screen.palette[0], (rgb4{0, 0, 15})) << c.what;
-    }
+  ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+  make_socket(dir.file("socket"));
+  std::filesystem::create_symlink("/dev/null", dir.file("null"));
+  // Standard input is /dev/null: a link through /proc that names no file of its own.
+  std::filesystem::create_symlink("/proc/self/fd/0", dir.file("stdin"));
+  std::filesystem::create_symlink(dir.file("folder"), dir.file("to_folder"));
+  std::filesystem::create_symlink("loop_b", dir.file("loop_a"));
+  std::filesystem::create_symlink("loop_a", dir.file("loop_b"));
+  write_file(dir.file("end"), "the end of a chain");
+  std::filesystem::create_symlink("end", dir.file("chain0"));
+  for (int i = 1; i <= 41; ++i) {
+    std::filesystem::create_symlink("chain" + std::to_string(i - 1),
+                                    dir.file("chain" + std::to_string(i)));
   }
+  std::string nested;
+  while (nested.size() < 8192) nested += "a/";
+  const std::pair<const char*, std::string> cases[] = {
+      {"a folder", dir.file("folder")},
+      {"a path under a regular file", dir.file("plain/screen.png")},
+      {"a trailing slash", dir.file("new/")},
+      {"a FIFO", dir.file("fifo")},
+      {"a socket", dir.file("socket")},
+      {"a link to a device", dir.file("null")},
+      {"a link to standard input", dir.file("stdin")},
+      {"a link to a folder", dir.file("to_folder")},
+      {"a loop of links", dir.file("loop_a")},
+      {"a chain of 41 links", dir.file("chain41")},
+      {"100,000 slashes", std::string(100000, '/')},
+      {"8 KB of nested folders", dir.file(nested + "screen.png")},
+      {"a name of 256 bytes in a folder not made yet", dir.file("new/" + std::string(256, 'n'))},
+      {"one byte longer than the system takes", path_of_length(dir.path(), PATH_MAX)},
+  };
+  for (const auto& [what, screen] : cases) expect_unusable(dir, what, screen);
   EXPECT_EQ(read_file(dir.file("plain")), "a regular file");
   EXPECT_TRUE(std::filesystem::is_empty(dir.file("folder")));
+}
+
+// Device nodes made for the test, which only root may make.
+TEST(BadInput, DisplayPathsThatAreDeviceNodes) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making device nodes needs root; not run";
+  temp_dir dir;
+  if (::mknod(dir.file("char").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0 ||
+      ::mknod(dir.file("block").c_str(), S_IFBLK | 0600, ::makedev(7, 200)) != 0) {
+    GTEST_SKIP() << "this system lets no device node be made here: " << std::strerror(errno);
+  }
+  std::filesystem::create_symlink(dir.file("char"), dir.file("to_char"));
+  expect_unusable(dir, "a character device", dir.file("char"));
+  expect_unusable(dir, "a block device", dir.file("block"));
+  expect_unusable(dir, "a link to a character device", dir.file("to_char"));
+}
+
+// Places that can: the picture is kept where the path leads, in folders made for it.
+TEST(BadInput, DisplayPathsThatHoldAPicture) {
+  temp_dir dir;
+  const std::string longest = path_of_length(dir.path() + "/long", PATH_MAX - 1);
+  const std::pair<std::string, std::string> cases[] = {
+      // MOK_SCREEN, where the picture lands
+      {"", dir.file("state/mok/screen.png")},
+      {dir.file("new/deeper/screen.png"), dir.file("new/deeper/screen.png")},
+      {dir.file("new//./deeper/../other/screen.png"), dir.file("new/other/screen.png")},
+      {dir.file(std::string(255, 'n')), dir.file(std::string(255, 'n'))},
+      {longest, longest},
+  };
+  for (const auto& [screen, lands_at] : cases) {
+    mok_env env = env_in(dir);
+    env.screen.clear();
+    env.extra = {"MOK_SCREEN=" + screen, "XDG_STATE_HOME=" + dir.file("state")};
+    const process_result r = run_mok({"/S00f"}, env);
+    EXPECT_EQ(r.status, 0) << lands_at;
+    EXPECT_EQ(r.err, "") << lands_at;
+    const auto image = read_display_file(lands_at);
+    ASSERT_TRUE(image.has_value()) << lands_at;
+    EXPECT_EQ(image->screen.palette[0], (rgb4{0, 0, 15})) << lands_at;
+    EXPECT_EQ(temporaries_in(std::filesystem::path(lands_at).parent_path().string()),
+              std::vector<std::string>{})
+        << lands_at;
+  }
+}
+
+// A display file behind links, as users keep files in dotfile folders: every link stays as it
+// is and the file they lead to gets the picture, also when the picture is unchanged.
+TEST(BadInput, ADisplayFileBehindLinks) {
+  temp_dir dir;
+  std::filesystem::create_directories(dir.file("dotfiles/mok"));
+  write_file(dir.file("dotfiles/mok/picture.png"), "an old picture");
+  struct link_case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> links;  // name in dir, its text
+    std::string lands_at;
+  };
+  const link_case cases[] = {
+      {"a link to a file elsewhere",
+       {{"screen.png", "dotfiles/mok/picture.png"}},
+       dir.file("dotfiles/mok/picture.png")},
+      {"a dangling link makes its file and folders",
+       {{"dangling.png", "dotfiles/made/later/picture.png"}},
+       dir.file("dotfiles/made/later/picture.png")},
+      {"a chain of links, relative and absolute",
+       {{"first.png", "dotfiles/second.png"},
+        {"dotfiles/second.png", dir.file("dotfiles/mok/chained.png")}},
+       dir.file("dotfiles/mok/chained.png")},
+  };
+  for (const link_case& c : cases) {
+    for (const auto& [name, text] : c.links) std::filesystem::create_symlink(text, dir.file(name));
+    mok_env env = env_in(dir);
+    env.screen = dir.file(c.links[0].first);
+    ASSERT_EQ(run_mok({"/S00f"}, env).status, 0) << c.what;
+    const node first = node_at(c.lands_at);
+    // Unchanged: the file is not written again.
+    ASSERT_EQ(run_mok({"/S00f"}, env).status, 0) << c.what;
+    EXPECT_EQ(node_at(c.lands_at), first) << c.what;
+    for (const auto& [name, text] : c.links) {
+      EXPECT_TRUE(std::filesystem::is_symlink(dir.file(name))) << c.what << ": " << name;
+      EXPECT_EQ(std::filesystem::read_symlink(dir.file(name)).string(), text) << c.what;
+    }
+    const auto image = read_display_file(c.lands_at);
+    ASSERT_TRUE(image.has_value()) << c.what;
+    EXPECT_EQ(image->screen.palette[0], (rgb4{0, 0, 15})) << c.what;
+    for (const std::string& folder : {dir.path(), dir.file("dotfiles"), dir.file("dotfiles/mok")}) {
+      EXPECT_EQ(temporaries_in(folder), std::vector<std::string>{}) << c.what;
+    }
+  }
+}
+
+// The temporary file is made beside the file the link leads to, so the rename works when that
+// file lies on another file system.
+TEST(BadInput, ALinkToAnotherFileSystem) {
+  temp_dir dir;
+  const std::string other = dir.file("other");
+  std::filesystem::create_directory(other);
+  if (::mount("tmpfs", other.c_str(), "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "cannot mount a small tmpfs here";
+  }
+  std::filesystem::create_symlink(other + "/picture.png", dir.file("screen.png"));
+  const process_result r = run_mok({"/S00f"}, env_in(dir));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(read_display_file(other + "/picture.png").has_value());
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("screen.png")));
+  ::umount(other.c_str());
+}
+
+// A replaced display file keeps its permission bits; a new one gets 0666 less the umask.
+TEST(BadInput, PermissionBitsOfTheDisplayFile) {
+  temp_dir dir;
+  const mok_env env = env_in(dir);
+  const auto mode_of = [&] {
+    struct stat st {};
+    ::stat(env.screen.c_str(), &st);
+    return st.st_mode & 07777;
+  };
+  const char* colours[] = {"/S00f", "/S0f0"};
+  int turn = 0;
+  for (const mode_t kept : {0600, 0444, 0640, 0604}) {
+    ASSERT_EQ(run_mok({colours[turn++ % 2]}, env).status, 0);
+    ASSERT_EQ(::chmod(env.screen.c_str(), kept), 0);
+    ASSERT_EQ(run_mok({colours[turn++ % 2]}, env).status, 0) << std::oct << kept;
+    EXPECT_EQ(mode_of(), kept) << std::oct << kept;
+  }
+  const mode_t old_mask = ::umask(0);
+  for (const mode_t mask : {022, 027, 077, 002}) {
+    std::filesystem::remove(env.screen);
+    ::umask(mask);
+    const int status = run_mok({"/S00f"}, env).status;
+    ::umask(0);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(mode_of(), 0666 & ~mask) << std::oct << mask;
+  }
+  ::umask(old_mask);
+}
+
+// A console device that nobody reads, or that is no device at all, never holds up the run; one
+// that is read gets every control byte.
+TEST(BadInput, ConsoleDevices) {
+  temp_dir dir;
+  ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+  make_socket(dir.file("socket"));
+  std::filesystem::create_directory(dir.file("folder"));
+  for (const std::string& console : {dir.file("fifo"), dir.file("socket"), dir.file("folder")}) {
+    mok_env env = env_in(dir);
+    env.console = console;
+    env.timeout_ms = 10000;
+    const process_result r = run_mok({"/S00f"}, env);
+    EXPECT_FALSE(r.timed_out) << console;
+    EXPECT_EQ(r.status, 0) << console;
+    EXPECT_EQ(read_display_file(env.screen)->screen.palette[0], (rgb4{0, 0, 15})) << console;
+  }
+  const int reader = ::open(dir.file("fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  mok_env env = env_in(dir);
+  env.console = dir.file("fifo");
+  ASSERT_EQ(run_mok({"/S00f"}, env).status, 0);
+  char bytes[256];
+  const ssize_t n = ::read(reader, bytes, sizeof bytes);
+  ::close(reader);
+  EXPECT_EQ(std::string(bytes, n > 0 ? static_cast<std::size_t>(n) : 0),
+            "\x1b[2J\x1b[H\x1b[2J\x1b[H\x1b[>5h\x1b[?25l\x1b[>1h\x1b[>5l\x1b[?25h\x1b[>1l");
 }
 
 TEST(BadInput, ADisplayFileThatIsNoPictureIsReplacedUnread) {
@@ -235,8 +514,6 @@ TEST(BadInput, StandardOutputClosedOrABrokenPipe) {
     const char* option;
     int status;
   };
-  const std::string unknown_q =
-      "mok: '/Q': no such option; the letters are S F X G Y 8 L R M V C ? H; see 'mok --help'\n";
   // The shell runs mok with its standard output closed, or into a pipe whose reader is gone or
   // goes early; pipefail hands back mok's own status.
   const output_case cases[] = {
@@ -252,7 +529,7 @@ TEST(BadInput, StandardOutputClosedOrABrokenPipe) {
     const std::string script = std::string("set -o pipefail; \"$0\" \"$@\" ") + c.redirect;
     const process_result r = run_mok({c.option}, env, {"/bin/bash", "-c", script});
     EXPECT_EQ(r.status, c.status) << c.option << " " << c.redirect;
-    EXPECT_EQ(r.err, std::string(c.option) == "/Q" ? unknown_q : "")
+    EXPECT_EQ(r.err, std::string(c.option) == "/Q" ? unknown_q_line : "")
         << c.option << " " << c.redirect;
   }
   const auto image = read_display_file(env.screen);
@@ -336,6 +613,175 @@ TEST(Faults, AFullDiskKeepsThePreviousPicture) {
     EXPECT_EQ(read_file(env.screen), before) << room;
     EXPECT_EQ(files_below(dir.path()), (std::vector<std::string>{"console.log", "screen.png"}));
   }
+}
+
+// /C and the parameter error that cannot leave the display blank and off say so in one line and
+// keep their status; the path's control bytes are shown escaped, here and in the message of a
+// painting run.
+TEST(Faults, ADisplayThatCannotBeBlankedSaysWhy) {
+  temp_dir dir;
+  mok_env env = env_in(dir);
+  env.screen = dir.file("screen\x1b]0;PWNED\a\x1b[2J.png");
+  const std::string shown = dir.file("screen\\x1b]0;PWNED\\x07\\x1b[2J.png");
+  ASSERT_EQ(run_mok({"/S00f"}, env).status, 0);
+  const std::string before = read_file(env.screen).value_or("");
+  env.extra = {std::string("LD_PRELOAD=") + MOK_FAIL_WRITE, "MOK_TEST_FULL_AFTER=0"};
+  for (const std::string option : {"/C", "/Q"}) {
+    const process_result r = run_mok({option}, env);
+    EXPECT_EQ(r.status, 1) << option;
+    EXPECT_EQ(r.err, (option == "/Q" ? unknown_q_line : "") +
+                         "mok: cannot leave the display file " + shown +
+                         " blank and off: No space left on device\n")
+        << option;
+    EXPECT_EQ(read_file(env.screen), before) << option;
+  }
+  const process_result r = run_mok({"/S0f0"}, env);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "mok: cannot write the display file " + shown + ": No space left on device\n");
+}
+
+// The same in a folder where no file can be made: a read-only file system for root, a folder
+// without write permission for anyone else.
+TEST(Faults, ClearInAFolderThatCannotBeWritten) {
+  temp_dir dir;
+  const std::string state = dir.file("state");
+  std::filesystem::create_directory(state);
+  const bool root = ::geteuid() == 0;
+  if (root && ::mount("tmpfs", state.c_str(), "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "root writes in any folder, and no read-only file system can be mounted here";
+  }
+  mok_env env = env_in(dir);
+  env.screen = state + "/screen.png";
+  ASSERT_EQ(run_mok({"/S00f"}, env).status, 0);
+  const std::string before = read_file(env.screen).value_or("");
+  std::string reason = "Permission denied";
+  if (root) {
+    ASSERT_EQ(::mount("tmpfs", state.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    reason = "Read-only file system";
+  } else {
+    ASSERT_EQ(::chmod(state.c_str(), 0555), 0);
+  }
+  for (const std::string option : {"/C", "/Q"}) {
+    const process_result r = run_mok({option}, env);
+    EXPECT_EQ(r.status, 1) << option;
+    EXPECT_EQ(r.err, (option == "/Q" ? unknown_q_line : "") +
+                         "mok: cannot leave the display file " + env.screen +
+                         " blank and off: " + reason + "\n")
+        << option;
+  }
+  // A run that paints gets the graphics library's error, as before.
+  const process_result r = run_mok({"/S0f0"}, env);
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.out, bgi_error);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(read_file(env.screen), before);
+  if (root) {
+    ::umount(state.c_str());
+  } else {
+    ::chmod(state.c_str(), 0700);
+  }
+}
+
+// Runs stopped in the middle of the write, by a preloaded library that holds the first write
+// halfway and tells the test, are ended by SIGTERM, SIGINT, SIGHUP (and SIGQUIT where it makes
+// no core file): each removes its temporary file and ends with the signal's usual status, and a
+// reader meanwhile sees only whole pictures.
+TEST(Faults, SignalsDuringTheWriteLeaveNoTemporaryFile) {
+  temp_dir dir;
+  mok_env env = env_in(dir);
+  ASSERT_EQ(run_mok({"/S00f"}, env).status, 0);
+  std::vector<int> signals = {SIGTERM, SIGINT, SIGHUP};
+  rlimit core{};
+  ::getrlimit(RLIMIT_CORE, &core);
+  core.rlim_cur = 0;
+  const bool no_core = ::setrlimit(RLIMIT_CORE, &core) == 0 &&
+                       read_file("/proc/sys/kernel/core_pattern").value_or("|").rfind('|', 0) != 0;
+  if (no_core) signals.push_back(SIGQUIT);
+
+  int notify[2];
+  ASSERT_EQ(::pipe(notify), 0);  // inherited by the runs: the preload writes to it
+  std::atomic<bool> done{false};
+  std::atomic<int> reads{0}, torn{0};
+  std::thread reader([&] {
+    while (!done) {
+      if (read_display_file(env.screen)) {
+        ++reads;
+      } else {
+        ++torn;
+      }
+    }
+  });
+  const mok_env stalled = [&] {
+    mok_env e = env;
+    e.extra = {std::string("LD_PRELOAD=") + MOK_FAIL_WRITE,
+               "MOK_TEST_STALL_FD=" + std::to_string(notify[1])};
+    return e;
+  }();
+  int killed = 0;
+  for (int i = 0; i < 520; ++i) {
+    const std::string colour = std::string("/S0") + "0123456789abcdef"[i % 16] + "f";
+    if (i % 40 == 39) {
+      // Now and then a whole run, so the reader sees the picture change.
+      EXPECT_EQ(run_mok({colour, "/X1888"}, env).status, 0);
+      continue;
+    }
+    const int sig = signals[static_cast<std::size_t>(i) % signals.size()];
+    const int pid = spawn_mok({colour, "/X1888", "/V1222"}, stalled);
+    ASSERT_GT(pid, 0);
+    pollfd in_the_write{notify[0], POLLIN, 0};
+    ASSERT_EQ(::poll(&in_the_write, 1, 10000), 1) << "run " << i << " never reached the write";
+    char byte;
+    ASSERT_EQ(::read(notify[0], &byte, 1), 1);
+    ::kill(pid, sig);
+    EXPECT_EQ(wait_mok_for(pid, 10000), 128 + sig) << "run " << i;
+    EXPECT_EQ(temporaries_in(dir.path()), std::vector<std::string>{}) << "run " << i;
+    ++killed;
+  }
+  done = true;
+  reader.join();
+  ::close(notify[0]);
+  ::close(notify[1]);
+  EXPECT_GE(killed, 500);
+  EXPECT_EQ(torn, 0);
+  EXPECT_GT(reads, 0);
+  EXPECT_EQ(files_below(dir.path()), (std::vector<std::string>{"console.log", "screen.png"}));
+}
+
+// Temporary files that runs killed outright (SIGKILL, a power cut) left beside the display file
+// are removed by a later run once they are ten minutes old; a file that a live run holds, a new
+// one, and names that are not the display's own are left alone.
+TEST(Faults, StaleTemporaryFilesAreRemoved) {
+  temp_dir dir;
+  const mok_env env = env_in(dir);
+  ASSERT_EQ(run_mok({"/S00f"}, env).status, 0);
+  const std::string prefix = display_temporary_prefix;
+  const auto age = [&](const std::string& name, int seconds) {
+    const timespec then{std::time(nullptr) - seconds, 0};
+    const timespec times[2] = {then, then};
+    ASSERT_EQ(::utimensat(AT_FDCWD, dir.file(name).c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+  };
+  for (const char* name : {"Stale1", "Stale2", "Fresh1", "Held01", "Short", "Longer7"}) {
+    write_file(dir.file(prefix + name), "part of a picture");
+  }
+  std::filesystem::create_directory(dir.file(prefix + "Folder"));
+  std::filesystem::create_symlink("screen.png", dir.file(prefix + "Link01"));
+  write_file(dir.file("screen.png.Stale3"), "someone else's file");
+  for (const char* name : {"Stale1", "Stale2", "Held01", "Short", "Longer7", "Folder", "Link01"}) {
+    age(prefix + name, 11 * 60);
+  }
+  age(prefix + "Fresh1", 9 * 60);
+  age("screen.png.Stale3", 11 * 60);
+  // A live run holds a lock on its file.
+  const int held = ::open(dir.file(prefix + "Held01").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+  // The same picture again, which is not rewritten, still clears away the stale files.
+  ASSERT_EQ(run_mok({"/S00f"}, env).status, 0);
+  ::close(held);
+  EXPECT_EQ(files_below(dir.path()),
+            (std::vector<std::string>{prefix + "Folder", prefix + "Fresh1", prefix + "Held01",
+                                      prefix + "Link01", prefix + "Longer7", prefix + "Short",
+                                      "console.log", "screen.png", "screen.png.Stale3"}));
 }
 
 // The same on a real file system that is full, where this machine lets the test mount one.

@@ -1,7 +1,11 @@
-// Preloaded into a test run of mok to play a full disk: write(2) to the display file's temporary
-// file fails with ENOSPC once MOK_TEST_FULL_AFTER bytes have gone to it.  Everything else
-// passes through.
+// Preloaded into a test run of mok to play faults in the display file's temporary file:
+// - MOK_TEST_FULL_AFTER=n: a full disk; write(2) fails with ENOSPC once n bytes have gone to it.
+// - MOK_TEST_STALL_FD=fd: a slow disk caught in the act; the first write puts half its bytes in
+//   the file, then writes one byte to fd (a pipe the test reads) and waits up to ten seconds for
+//   the test's signal before it goes on.
+// Everything else passes through.
 #include <dlfcn.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,17 +24,30 @@ bool is_temporary_display_file(int fd) {
   const ssize_t n = ::readlink(link, target, sizeof target - 1);
   if (n <= 0) return false;
   target[n] = '\0';
-  return std::strstr(target, ".png.") != nullptr;
+  return std::strstr(target, "/.mok-display.") != nullptr;
 }
 
 size_t written_so_far = 0;
+bool stalled = false;
 
 }  // namespace
 
 extern "C" ssize_t write(int fd, const void* data, size_t n) {
   static write_fn real = reinterpret_cast<write_fn>(dlsym(RTLD_NEXT, "write"));
   const char* limit = std::getenv("MOK_TEST_FULL_AFTER");
-  if (limit != nullptr && is_temporary_display_file(fd)) {
+  const char* stall = std::getenv("MOK_TEST_STALL_FD");
+  if ((limit == nullptr && stall == nullptr) || !is_temporary_display_file(fd)) {
+    return real(fd, data, n);
+  }
+  if (stall != nullptr && !stalled) {
+    stalled = true;
+    const ssize_t w = real(fd, data, n / 2);
+    const int notify = std::atoi(stall);
+    real(notify, "w", 1);
+    ::poll(nullptr, 0, 10000);
+    return w;
+  }
+  if (limit != nullptr) {
     const size_t room = std::strtoul(limit, nullptr, 10);
     if (written_so_far >= room) {
       errno = ENOSPC;

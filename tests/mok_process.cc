@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <png.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -120,13 +122,37 @@ int wait_mok(int pid) {
   return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
 }
 
+int wait_mok_for(int pid, int timeout_ms) {
+  if (pid < 0) return -1;
+  // A descriptor of the process becomes readable when it ends, so the wait is one poll with a
+  // timeout rather than a loop of sleeps.
+  const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  if (pidfd >= 0) {
+    pollfd p{pidfd, POLLIN, 0};
+    int ready;
+    while ((ready = ::poll(&p, 1, timeout_ms)) < 0 && errno == EINTR) {
+    }
+    ::close(pidfd);
+    if (ready == 0) {
+      // The run leads a session of its own: its whole group goes, a shell and its mok alike.
+      ::kill(-pid, SIGKILL);
+      ::kill(pid, SIGKILL);
+      wait_mok(pid);
+      return -2;
+    }
+  }
+  return wait_mok(pid);
+}
+
 process_result run_mok(const std::vector<std::string>& args, const mok_env& env,
                        const std::vector<std::string>& command_prefix) {
   temp_dir io;
   const std::string out_path = io.file("out");
   const std::string err_path = io.file("err");
   process_result result;
-  result.status = wait_mok(spawn(args, env, command_prefix, out_path, err_path));
+  result.status =
+      wait_mok_for(spawn(args, env, command_prefix, out_path, err_path), env.timeout_ms);
+  result.timed_out = result.status == -2;
   result.out = read_file(out_path).value_or("");
   result.err = read_file(err_path).value_or("");
   return result;

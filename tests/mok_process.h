@@ -26,19 +26,23 @@ class temp_dir {
 };
 
 struct process_result {
-  int status = -1;  // the exit status, or 128 + signal
-  std::string out;  // standard output, bytes as written
-  std::string err;  // standard error
+  int status = -1;         // the exit status, or 128 + signal
+  bool timed_out = false;  // the run did not end within its time and was killed
+  std::string out;         // standard output, bytes as written
+  std::string err;         // standard error
 };
 
 // Runs MOK_BINARY with args (argv[0] is supplied) in a clean environment: PATH, TZ=UTC, HOME
 // set to home, MOK_SCREEN and MOK_CONSOLE as given, plus extra "NAME=value" entries, which
-// replace those of the same name; an entry "-NAME" removes NAME.
+// replace those of the same name; an entry "-NAME" removes NAME.  A run that takes longer than
+// timeout_ms is killed and reported as timed out, so a hang fails its test instead of stopping
+// the suite.
 struct mok_env {
   std::string home;
   std::string screen;   // MOK_SCREEN; empty leaves it unset
   std::string console;  // MOK_CONSOLE; empty leaves it unset
   std::vector<std::string> extra;
+  int timeout_ms = 60000;
 };
 process_result run_mok(const std::vector<std::string>& args, const mok_env& env,
                        const std::vector<std::string>& command_prefix = {});
@@ -52,6 +56,8 @@ process_result run_mok_on_terminal(const std::vector<std::string>& args, const m
 int spawn_mok(const std::vector<std::string>& args, const mok_env& env);
 // Waits for a process started by spawn_mok: its exit status, or 128 + signal.
 int wait_mok(int pid);
+// The same, but a process still running after timeout_ms is killed and -2 is returned.
+int wait_mok_for(int pid, int timeout_ms);
 
 // A mok_env with home, screen.png and console.log inside dir.
 mok_env env_in(const temp_dir& dir);

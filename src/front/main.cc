@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "front/escape_control.h"
 #include "front/long_options.h"
 #include "front/run.h"
 #include "front/show_display.h"
@@ -15,6 +16,23 @@
 #include "platform/terminal_display.h"
 #include "platform/text_encoding.h"
 #include "platform/user_dirs.h"
+
+namespace {
+
+// The picture that ends the run could not be kept: one line says which file and why.  A run
+// that was to leave the display blank and off (/C, the parameter error) says so.
+void report_display_not_kept(const std::string& path, const std::string& reason, bool display_on) {
+  const std::string shown = mok::escape_control_bytes(path);
+  if (display_on) {
+    std::fprintf(stderr, "mok: cannot write the display file %s: %s\n", shown.c_str(),
+                 reason.c_str());
+  } else {
+    std::fprintf(stderr, "mok: cannot leave the display file %s blank and off: %s\n", shown.c_str(),
+                 reason.c_str());
+  }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // --help and --version touch nothing: no console device, no settings, no display file.
@@ -53,7 +71,11 @@ int main(int argc, char** argv) {
 
   const std::string screen_path = mok::display_file_path();
   mok::console con(mok::console::open_control_device(), stdout, utf8, stderr);
-  mok::graphics gfx(con, [&screen_path] { return mok::prepare_display_file(screen_path); });
+  mok::display_check display;
+  mok::graphics gfx(con, [&] {
+    display = mok::prepare_display_file(screen_path);
+    return display.state == mok::display_state::ready;
+  });
 
   int status = mok::run(static_cast<int>(args.size()), arg_texts.data(), con, gfx, mok::local_now,
                         mok::default_settings_path());
@@ -63,13 +85,17 @@ int main(int argc, char** argv) {
     const std::vector<uint8_t> png = mok::encode_display_png(gfx.screen());
     const mok::save_result saved = mok::write_display_file(screen_path, png);
     if (!saved.ok) {
-      std::fprintf(stderr, "mok: cannot write the display file %s: %s\n", screen_path.c_str(),
-                   saved.reason.c_str());
+      report_display_not_kept(screen_path, saved.reason, gfx.screen().display_on);
       if (status == 0) status = 2;
     }
     // Where the console is a terminal that can show images beneath its text, the picture goes
     // there too, or is taken away when the display was switched off.
     mok::show_on_terminal(con, gfx.screen(), png, mok::terminal_env_from_environment());
+  } else if (display.state == mok::display_state::unwritable && status == 1) {
+    // The graphics system could not start for want of a writable place, and the run still ended
+    // with status 1 after trying it: /C or the parameter error, whose blank display the last
+    // picture now stands in for.
+    report_display_not_kept(screen_path, display.reason, false);
   }
   return status;
 }

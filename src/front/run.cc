@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "front/arg_list.h"
+#include "front/escape_control.h"
 #include "front/layer_settings.h"
 #include "front/option_parser.h"
 #include "front/settings_file.h"
@@ -33,20 +34,7 @@ const char too_many[] = "at most 59 options fit, those of the settings file incl
 std::string shown_argument(const std::string& text) {
   constexpr std::size_t shown_bytes = 64;
   const std::size_t n = whole_characters_within(text.data(), text.size(), shown_bytes);
-  std::string out;
-  for (std::size_t i = 0; i < n; ++i) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    if (b < 0x20 || b == 0x7f) {
-      static const char hex[] = "0123456789abcdef";
-      out += "\\x";
-      out += hex[b >> 4];
-      out += hex[b & 15];
-    } else {
-      out += static_cast<char>(b);
-    }
-  }
-  if (n < text.size()) out += "...";
-  return out;
+  return escape_control_bytes(std::string_view(text.data(), n)) + (n < text.size() ? "..." : "");
 }
 
 // The parameter error's line on standard error: the first argument that is wrong, what should

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "front/escape_control.h"
 #include "platform/dos_text_file.h"
 #include "platform/run_exit.h"
 
@@ -23,7 +24,7 @@ constexpr int default_slot = 0;
 const char settings_delimiters[] = " \t";
 
 // "設定ファイル " and " が開けません\n", printed around the path, which is data and never a
-// format.
+// format, and whose control bytes are shown escaped.
 const char open_error_prefix[] = "\x90\xdd\x92\xe8\x83\x74\x83\x40\x83\x43\x83\x8b ";
 const char open_error_suffix[] = " \x82\xaa\x8a\x4a\x82\xaf\x82\xdc\x82\xb9\x82\xf1\n";
 
@@ -101,7 +102,7 @@ int read_settings_file(arg_list& list, int16_t& count, console& con, clock_fn to
   dos_text_file file;
   if (!file.open(path)) {
     con.print(open_error_prefix);
-    con.print_verbatim(path);
+    con.print_verbatim(escape_control_bytes(path).c_str());
     con.print(open_error_suffix);
     end_run(1);
   }

@@ -39,11 +39,19 @@ console::~console() {
 }
 
 int console::open_control_device() {
+  // Opened without waiting: a FIFO nobody reads fails at once (ENXIO) and its control is
+  // dropped.  Only a terminal gets blocking writes back, so that a long sequence reaches it
+  // whole; anything else that cannot take a write at once loses the rest of the control.
   const char* name = std::getenv("MOK_CONSOLE");
-  if (name != nullptr && name[0] != '\0') {
-    return ::open(name, O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_CLOEXEC, 0600);
+  const int fd =
+      name != nullptr && name[0] != '\0'
+          ? ::open(name, O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_CLOEXEC | O_NONBLOCK, 0600)
+          : ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (fd >= 0 && ::isatty(fd)) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   }
-  return ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  return fd;
 }
 
 void console::ensure_standard_streams() {

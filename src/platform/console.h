@@ -22,7 +22,8 @@ class console {
   console(const console&) = delete;
   console& operator=(const console&) = delete;
 
-  // The console device of this process: the one named by MOK_CONSOLE, else /dev/tty.
+  // The console device of this process: the one named by MOK_CONSOLE, else /dev/tty, opened
+  // without waiting (-1 when it cannot be).
   static int open_control_device();
   // Opens /dev/null on any of standard input, output and error that the process was started
   // without, so that no file the run opens later takes their place.

@@ -11,12 +11,36 @@
 
 namespace mok {
 
-// MOK_SCREEN, else $XDG_STATE_HOME/mok/screen.png, else ~/.local/state/mok/screen.png.  An empty
-// variable counts as unset.
+// The values the display file's place is chosen from; nullptr stands for an unset variable.
+struct display_env {
+  const char* screen = nullptr;      // MOK_SCREEN
+  const char* state_home = nullptr;  // XDG_STATE_HOME
+  const char* home = nullptr;        // HOME
+  // The home folder in the password database, asked only when the others name no place.
+  std::string (*passwd_home)() = nullptr;
+};
+
+// MOK_SCREEN (an empty value counts as unset), else $XDG_STATE_HOME/mok/screen.png, else
+// ~/.local/state/mok/screen.png with ~ from HOME, else from the password database.  The last
+// three count only as absolute folders; "" when none names a place.
+std::string display_file_path(const display_env& env);
+// The same from this process's environment.
 std::string display_file_path();
 
-// Makes the file's missing directories and checks that a new file can be made beside it.
-bool prepare_display_file(const std::string& path);
+enum class display_state {
+  ready,       // the picture can be kept there
+  unusable,    // no place for a picture file: a folder, a device, a FIFO, a path too long ...
+  unwritable,  // a place for it, but this process cannot make files there
+};
+
+struct display_check {
+  display_state state = display_state::unusable;
+  std::string reason;  // why not, for the user
+};
+
+// Follows the path's links to the file they lead to, makes that file's missing folders and
+// checks that a new file can be made beside it.  An unusable path gets no folder made.
+display_check prepare_display_file(const std::string& path);
 
 // The PNG bytes of the plane: 640x400, 4-bit indexed, PLTE of the 16 slots (v written as 17 v),
 // tEXt "Display" = "on" or "off".
@@ -30,10 +54,16 @@ struct save_result {
   std::string reason;  // what went wrong, for the user
 };
 
-// Writes the file whole or not at all: a temporary file beside it, then renamed over it.
+// Writes the file whole or not at all: the file that the path leads to through its links is
+// replaced by a temporary file made beside it and renamed over it, with the replaced file's
+// permission bits (a new file gets 0666 less the umask).  The same picture as the file's is not
+// written again.  Temporary files that killed runs left there are removed once stale.
 save_result write_display_file(const std::string& path, const std::vector<uint8_t>& png);
 
 // Encodes the plane and writes it.
 save_result save_display_file(const std::string& path, const plane& p);
+
+// Every temporary file of the display begins with this name, followed by six letters and digits.
+extern const char display_temporary_prefix[];
 
 }  // namespace mok

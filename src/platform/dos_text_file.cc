@@ -1,7 +1,9 @@
 // Reading a text file as DOS text mode does: CR bytes vanish and 0x1A is the end of the text.
 #include "platform/dos_text_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -39,16 +41,22 @@ bool dos_text_file::open(const char* path) {
   converted_.clear();
   converted_at_ = 0;
   if (path == nullptr) return false;
-  std::FILE* f = std::fopen(path, "rb");
-  if (f == nullptr) return false;
-  // fopen opens a directory for reading on some systems; reading it then fails at once, so it is
-  // refused here as a file that cannot be opened.
+  // Only a regular file is text that ends: a FIFO would wait for a writer, a device such as
+  // /dev/zero would never end.  The path is looked at before it is opened, so no device is
+  // opened at all, and the file opened is looked at again in case the path changed meanwhile.
   struct stat info;
-  if (fstat(fileno(f), &info) != 0 || S_ISDIR(info.st_mode)) {
-    std::fclose(f);
+  if (::stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
     return false;
   }
-  file_ = f;
+  file_ = ::fdopen(fd, "rb");
+  if (file_ == nullptr) {
+    ::close(fd);
+    return false;
+  }
   return true;
 }
 

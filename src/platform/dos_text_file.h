@@ -21,7 +21,8 @@ class dos_text_file {
   dos_text_file(const dos_text_file&) = delete;
   dos_text_file& operator=(const dos_text_file&) = delete;
 
-  // False when the path cannot be opened for reading or names a directory.
+  // False when the path cannot be opened for reading or names anything but a regular file (a
+  // link to one counts): a folder, a FIFO, a device, a socket.
   bool open(const char* path);
 
   // Looks through the whole text and, when it is well-formed UTF-8 (a byte-order mark or not)

@@ -7,17 +7,29 @@
 
 namespace mok {
 
-std::string xdg_directory(const char* variable, const char* below_home) {
-  const char* dir = std::getenv(variable);
-  if (dir != nullptr && dir[0] == '/') return dir;
-  const char* home = std::getenv("HOME");
-  std::string found = home != nullptr ? home : "";
-  if (found.empty()) {
-    const passwd* pw = ::getpwuid(::getuid());
-    if (pw != nullptr && pw->pw_dir != nullptr) found = pw->pw_dir;
-  }
+std::string home_folder(const char* home, std::string (*passwd_home)()) {
+  if (home != nullptr && home[0] == '/') return home;
+  if (passwd_home == nullptr) return std::string();
+  std::string found = passwd_home();
+  if (found.empty() || found[0] != '/') found.clear();
+  return found;
+}
+
+std::string passwd_home_folder() {
+  const passwd* pw = ::getpwuid(::getuid());
+  return pw != nullptr && pw->pw_dir != nullptr ? std::string(pw->pw_dir) : std::string();
+}
+
+std::string xdg_directory(const char* value, const char* below_home, const char* home,
+                          std::string (*passwd_home)()) {
+  if (value != nullptr && value[0] == '/') return value;
+  const std::string found = home_folder(home, passwd_home);
   if (found.empty()) return found;
   return found + "/" + below_home;
+}
+
+std::string xdg_directory(const char* variable, const char* below_home) {
+  return xdg_directory(std::getenv(variable), below_home, std::getenv("HOME"), passwd_home_folder);
 }
 
 std::string default_settings_path() {

@@ -5,9 +5,19 @@
 
 namespace mok {
 
-// $variable when it holds an absolute path (a relative one counts as unset, as the XDG base
-// directories have it), else below_home inside the home directory ($HOME, else the password
-// database's), else empty.
+// The home folder: home ($HOME) when it is an absolute path, else the password database's home
+// folder, asked through passwd_home only then, when that is absolute; else empty.  A relative
+// home would put the user's files wherever the program happens to run.
+std::string home_folder(const char* home, std::string (*passwd_home)());
+
+// The home folder in the password database of this process's user, or empty.
+std::string passwd_home_folder();
+
+// value when it holds an absolute path (a relative one counts as unset, as the XDG base
+// directories have it), else below_home inside the home folder, else empty.
+std::string xdg_directory(const char* value, const char* below_home, const char* home,
+                          std::string (*passwd_home)());
+// The same from this process's environment: $variable, else below_home in the home folder.
 std::string xdg_directory(const char* variable, const char* below_home);
 
 // The settings file read when MOK_INIT is unset: $XDG_CONFIG_HOME/mok/settings, else
