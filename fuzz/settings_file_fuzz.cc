@@ -1,8 +1,5 @@
 // Arbitrary settings-file contents (NUL bytes, lone CR, 0x1A, lines of any length) with
 // arbitrary arguments, through assemble_arg_list.
-#include <unistd.h>
-
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -14,15 +11,11 @@
 
 namespace {
 
-std::tm weekday_from(uint8_t b) {
-  std::tm t = mok::fuzzing::fixed_date();
-  t.tm_wday = b % 7;
-  return t;
-}
-
 uint8_t weekday_byte = 0;
 std::tm fuzzed_date() {
-  return weekday_from(weekday_byte);
+  std::tm t = mok::fuzzing::fixed_date();
+  t.tm_wday = weekday_byte % 7;
+  return t;
 }
 
 }  // namespace
@@ -32,19 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   weekday_byte = data[0];
   // The file is everything up to the first 0xFF 0xFF pair; the arguments come after it.
-  size_t split = size;
-  for (size_t i = 1; i + 1 < size; ++i) {
-    if (data[i] == 0xFF && data[i + 1] == 0xFF) {
-      split = i;
-      break;
-    }
-  }
-  static const std::string path = "/tmp/mok-fuzz-settings-" + std::to_string(::getpid());
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return 0;
-  std::fwrite(data + 1, 1, split - 1, f);
-  std::fclose(f);
-  ::setenv("MOK_INIT", path.c_str(), 1);
+  const size_t split = 1 + fuzzing::find_marker(data + 1, size - 1);
+  ::setenv("MOK_INIT", fuzzing::settings_file_holding(data + 1, split - 1), 1);
 
   const size_t rest = split + 2 <= size ? split + 2 : size;
   std::vector<std::string> args = fuzzing::split_arguments(data + rest, size - rest, 80);

@@ -782,6 +782,14 @@ TEST(Faults, StaleTemporaryFilesAreRemoved) {
             (std::vector<std::string>{prefix + "Folder", prefix + "Fresh1", prefix + "Held01",
                                       prefix + "Link01", prefix + "Longer7", prefix + "Short",
                                       "console.log", "screen.png", "screen.png.Stale3"}));
+
+  // A display file whose own name looks like a temporary file's is never taken for one.
+  mok_env own = env;
+  own.screen = dir.file(prefix + "Screen");
+  ASSERT_EQ(run_mok({"/S00f"}, own).status, 0);
+  age(prefix + "Screen", 11 * 60);
+  ASSERT_EQ(run_mok({"/S00f"}, own).status, 0);
+  EXPECT_TRUE(read_display_file(own.screen).has_value());
 }
 
 // The same on a real file system that is full, where this machine lets the test mount one.

@@ -350,9 +350,9 @@ class temporary_guard {
 // Temporary files older than this were left by runs that were killed outright.
 constexpr std::time_t stale_after_seconds = 10 * 60;
 
-// Removes the stale temporary files in the folder.  A run still writing holds a lock on its
-// file, and its file is new, so it is never taken.
-void remove_stale_temporaries(int dir_fd) {
+// Removes the stale temporary files in the folder, never the display file itself whatever its
+// name.  A run still writing holds a lock on its file, and its file is new, so it is never taken.
+void remove_stale_temporaries(int dir_fd, const std::string& display_name) {
   const int fd = ::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   DIR* dir = ::fdopendir(fd);
@@ -362,7 +362,7 @@ void remove_stale_temporaries(int dir_fd) {
   }
   const std::time_t now = std::time(nullptr);
   while (const dirent* entry = ::readdir(dir)) {
-    if (!is_temporary_name(entry->d_name)) continue;
+    if (!is_temporary_name(entry->d_name) || display_name == entry->d_name) continue;
     struct stat st {};
     if (::fstatat(dir_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
         now - st.st_mtime < stale_after_seconds) {
@@ -514,8 +514,9 @@ save_result write_display_file(const std::string& path, const std::vector<uint8_
   // The folder is held open, so the temporary file and the rename stay in it whatever its path.
   const int dir_fd = ::open(directory_of(target.file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir_fd < 0) return failure(std::strerror(errno));
-  const save_result result = replace_file(dir_fd, name_of(target.file), bytes);
-  remove_stale_temporaries(dir_fd);
+  const std::string name = name_of(target.file);
+  const save_result result = replace_file(dir_fd, name, bytes);
+  remove_stale_temporaries(dir_fd, name);
   ::close(dir_fd);
   return result;
 }

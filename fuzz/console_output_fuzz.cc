@@ -1,0 +1,106 @@
+// Arbitrary bytes through the console's text output: converted from Shift_JIS to UTF-8 the
+// output is always valid UTF-8 with each line feed as CR LF, unconverted it is the text with
+// CR LF, and a text with its control bytes escaped puts no control byte on the terminal.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "front/escape_control.h"
+#include "fuzz_support.h"
+#include "platform/console.h"
+
+namespace {
+
+// What the console writes for text.
+std::string printed(const std::string& text, bool to_utf8) {
+  char* buffer = nullptr;
+  size_t length = 0;
+  std::FILE* out = open_memstream(&buffer, &length);
+  if (out == nullptr) std::abort();
+  {
+    mok::console con(-1, out, to_utf8);
+    con.print(text.c_str());
+    con.flush();
+  }
+  std::fclose(out);
+  std::string result(buffer, length);
+  std::free(buffer);
+  return result;
+}
+
+// Well-formed UTF-8: no stray continuation byte, no overlong form, no surrogate, nothing past
+// U+10FFFF.
+bool valid_utf8(const std::string& s) {
+  for (size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    size_t n;
+    uint32_t c;
+    if (b < 0x80) {
+      ++i;
+      continue;
+    } else if (b >= 0xC2 && b <= 0xDF) {
+      n = 1;
+      c = b & 0x1F;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      n = 2;
+      c = b & 0x0F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      n = 3;
+      c = b & 0x07;
+    } else {
+      return false;
+    }
+    if (i + n >= s.size()) return false;
+    for (size_t k = 1; k <= n; ++k) {
+      const auto t = static_cast<unsigned char>(s[i + k]);
+      if ((t & 0xC0) != 0x80) return false;
+      c = c << 6 | (t & 0x3F);
+    }
+    if ((n == 2 && c < 0x800) || (n == 3 && c < 0x10000) || c > 0x10FFFF ||
+        (c >= 0xD800 && c <= 0xDFFF)) {
+      return false;
+    }
+    i += n + 1;
+  }
+  return true;
+}
+
+// The text with each line feed as CR LF.
+std::string with_crlf(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // print takes a NUL-terminated text: the input up to its first NUL.
+  const std::string text(reinterpret_cast<const char*>(data),
+                         strnlen(reinterpret_cast<const char*>(data), size));
+
+  if (printed(text, false) != with_crlf(text)) std::abort();
+
+  const std::string utf8 = printed(text, true);
+  if (!valid_utf8(utf8)) std::abort();
+  size_t line_feeds = 0;
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    if (utf8[i] != '\n') continue;
+    if (i == 0 || utf8[i - 1] != '\r') std::abort();
+    ++line_feeds;
+  }
+  size_t expected_feeds = 0;
+  for (const char c : text) expected_feeds += c == '\n';
+  if (line_feeds != expected_feeds) std::abort();
+
+  for (const bool to_utf8 : {false, true}) {
+    for (const char c : printed(mok::escape_control_bytes(text), to_utf8)) {
+      const auto b = static_cast<unsigned char>(c);
+      if (b < 0x20 || b == 0x7F) std::abort();
+    }
+  }
+  return 0;
+}
