@@ -91,6 +91,37 @@ std::vector<std::string> temporaries_in(const std::string& dir) {
   return names;
 }
 
+// Keeps opening the display file on a thread of its own, counting whole pictures and torn ones,
+// until it is stopped or goes out of scope.
+class picture_reader {
+ public:
+  explicit picture_reader(std::string path)
+      : path_(std::move(path)), thread_([this] {
+          while (!done_) {
+            if (read_display_file(path_)) {
+              ++reads_;
+            } else {
+              ++torn_;
+            }
+          }
+        }) {}
+  ~picture_reader() { stop(); }
+  picture_reader(const picture_reader&) = delete;
+  picture_reader& operator=(const picture_reader&) = delete;
+  void stop() {
+    done_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  int reads() const { return reads_; }
+  int torn() const { return torn_; }
+
+ private:
+  const std::string path_;
+  std::atomic<bool> done_{false};
+  std::atomic<int> reads_{0}, torn_{0};
+  std::thread thread_;  // last, so that it starts once the rest is in place
+};
+
 // Bad arguments: each gets its status and its output, byte for byte.
 TEST(BadInput, Arguments) {
   const std::string kanji_pair = "\x95\x5c";  // 表, whose second byte is a backslash
@@ -544,17 +575,7 @@ TEST(Faults, KilledRunsNeverShowATornPicture) {
   const mok_env env = env_in(dir);
   ASSERT_EQ(run_mok({"/S00f"}, env).status, 0);
 
-  std::atomic<bool> done{false};
-  std::atomic<int> reads{0}, torn{0};
-  std::thread reader([&] {
-    while (!done) {
-      if (read_display_file(env.screen)) {
-        ++reads;
-      } else {
-        ++torn;
-      }
-    }
-  });
+  picture_reader reader(env.screen);
   std::mt19937 random(1995);
   std::uniform_int_distribution<int> delay_us(0, 3000);
   const std::vector<std::string> picture = {"/S007",         "/F9112", "/X1888", "/Y2666",
@@ -566,10 +587,9 @@ TEST(Faults, KilledRunsNeverShowATornPicture) {
     ::kill(pid, SIGKILL);
     wait_mok(pid);
   }
-  done = true;
-  reader.join();
-  EXPECT_EQ(torn, 0);
-  EXPECT_GT(reads, 0);
+  reader.stop();
+  EXPECT_EQ(reader.torn(), 0);
+  EXPECT_GT(reader.reads(), 0);
 
   // Killed runs may leave their temporary file; a normal run leaves none of its own.
   for (const std::string& name : files_below(dir.path())) {
@@ -700,17 +720,7 @@ TEST(Faults, SignalsDuringTheWriteLeaveNoTemporaryFile) {
 
   int notify[2];
   ASSERT_EQ(::pipe(notify), 0);  // inherited by the runs: the preload writes to it
-  std::atomic<bool> done{false};
-  std::atomic<int> reads{0}, torn{0};
-  std::thread reader([&] {
-    while (!done) {
-      if (read_display_file(env.screen)) {
-        ++reads;
-      } else {
-        ++torn;
-      }
-    }
-  });
+  picture_reader reader(env.screen);
   const mok_env stalled = [&] {
     mok_env e = env;
     e.extra = {std::string("LD_PRELOAD=") + MOK_FAIL_WRITE,
@@ -737,13 +747,12 @@ TEST(Faults, SignalsDuringTheWriteLeaveNoTemporaryFile) {
     EXPECT_EQ(temporaries_in(dir.path()), std::vector<std::string>{}) << "run " << i;
     ++killed;
   }
-  done = true;
-  reader.join();
+  reader.stop();
   ::close(notify[0]);
   ::close(notify[1]);
   EXPECT_GE(killed, 500);
-  EXPECT_EQ(torn, 0);
-  EXPECT_GT(reads, 0);
+  EXPECT_EQ(reader.torn(), 0);
+  EXPECT_GT(reader.reads(), 0);
   EXPECT_EQ(files_below(dir.path()), (std::vector<std::string>{"console.log", "screen.png"}));
 }
 
