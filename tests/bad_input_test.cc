@@ -91,6 +91,12 @@ std::vector<std::string> temporaries_in(const std::string& dir) {
   return names;
 }
 
+// Makes the folder and mounts a 64 KB tmpfs on it; false where this machine allows no mount.
+bool mount_small_tmpfs(const std::string& folder) {
+  std::filesystem::create_directories(folder);
+  return ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") == 0;
+}
+
 // Keeps opening the display file on a thread of its own, counting whole pictures and torn ones,
 // until it is stopped or goes out of scope.
 class picture_reader {
@@ -452,10 +458,7 @@ TEST(BadInput, ADisplayFileBehindLinks) {
 TEST(BadInput, ALinkToAnotherFileSystem) {
   temp_dir dir;
   const std::string other = dir.file("other");
-  std::filesystem::create_directory(other);
-  if (::mount("tmpfs", other.c_str(), "tmpfs", 0, "size=64k") != 0) {
-    GTEST_SKIP() << "cannot mount a small tmpfs here";
-  }
+  if (!mount_small_tmpfs(other)) GTEST_SKIP() << "cannot mount a small tmpfs here";
   std::filesystem::create_symlink(other + "/picture.png", dir.file("screen.png"));
   const process_result r = run_mok({"/S00f"}, env_in(dir));
   EXPECT_EQ(r.status, 0);
@@ -665,9 +668,9 @@ TEST(Faults, ADisplayThatCannotBeBlankedSaysWhy) {
 TEST(Faults, ClearInAFolderThatCannotBeWritten) {
   temp_dir dir;
   const std::string state = dir.file("state");
-  std::filesystem::create_directory(state);
   const bool root = ::geteuid() == 0;
-  if (root && ::mount("tmpfs", state.c_str(), "tmpfs", 0, "size=64k") != 0) {
+  std::filesystem::create_directory(state);
+  if (root && !mount_small_tmpfs(state)) {
     GTEST_SKIP() << "root writes in any folder, and no read-only file system can be mounted here";
   }
   mok_env env = env_in(dir);
@@ -805,10 +808,7 @@ TEST(Faults, StaleTemporaryFilesAreRemoved) {
 TEST(Faults, AFullFileSystemKeepsThePreviousPicture) {
   temp_dir dir;
   const std::string mount_point = dir.file("small");
-  std::filesystem::create_directory(mount_point);
-  if (::mount("tmpfs", mount_point.c_str(), "tmpfs", 0, "size=64k") != 0) {
-    GTEST_SKIP() << "cannot mount a small tmpfs here";
-  }
+  if (!mount_small_tmpfs(mount_point)) GTEST_SKIP() << "cannot mount a small tmpfs here";
   mok_env env = env_in(dir);
   env.screen = mount_point + "/screen.png";
   EXPECT_EQ(run_mok({"/S00f"}, env).status, 0);
