@@ -50,16 +50,18 @@ void list(const std::string& dir, std::vector<std::string>& out) {
   }
 }
 
-// True when a file of the temporary files' own naming is in after but not in before, other
-// than the display file itself.
+// True when a regular file of the temporary files' own naming is in after but not in before,
+// other than the display file itself.
 bool left_a_temporary(const std::vector<std::string>& before, const std::vector<std::string>& after,
                       const std::string& display) {
   const std::string prefix = std::string("/") + mok::display_temporary_prefix;
   for (const std::string& entry : after) {
     const std::string path = entry.substr(0, entry.rfind(' '));
+    const mode_t mode = static_cast<mode_t>(std::stoul(entry.substr(entry.rfind(' ') + 1)));
     const size_t at = path.rfind(prefix);
-    if (at == std::string::npos || path.size() != at + prefix.size() + 6 || path == display) {
-      continue;
+    if (at == std::string::npos || path.size() != at + prefix.size() + 6 || path == display ||
+        !S_ISREG(mode)) {
+      continue;  // not a temporary file: a folder on the way may have such a name too
     }
     bool existed = false;
     for (const std::string& b : before) existed = existed || b.rfind(path + " ", 0) == 0;

@@ -1,6 +1,7 @@
 // What the fuzz targets share: a console that swallows its output, a fixed clock and a clock
 // set from the input, a settings file in memory, a scratch folder, and the splitting of inputs.
-// Nothing a target makes outlives its process.
+// Nothing a target makes outlives its process, but for the scratch folder of one that crashed,
+// which the next one removes.
 #pragma once
 
 #include <dirent.h>
@@ -8,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -126,10 +129,23 @@ inline void remove_below(const std::string& dir) {
   }
 }
 
-// A folder of this process's own, made on first use and removed with all in it at exit.
+// A folder of this process's own, made on first use and removed with all in it at exit.  A
+// process that crashed cannot remove its folder, so the folders of processes that are gone are
+// removed first.
 inline const std::string& scratch_folder() {
   static const std::string path = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "mok-fuzz-XXXXXX").string();
+    const std::string tmp = std::filesystem::temp_directory_path().string();
+    const std::string prefix = "mok-fuzz-scratch-";
+    for (const folder_entry& e : entries_of(tmp)) {
+      const std::string name = e.path.substr(tmp.size() + 1);
+      if (!e.is_folder || name.rfind(prefix, 0) != 0) continue;
+      const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+      if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+        remove_below(e.path);
+        rmdir(e.path.c_str());
+      }
+    }
+    std::string pattern = tmp + "/" + prefix + std::to_string(getpid()) + "-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
     return pattern;
   }();
