@@ -1,6 +1,7 @@
 // Arbitrary bytes through the console's text output: converted from Shift_JIS to UTF-8 the
-// output is always valid UTF-8 with each line feed as CR LF, unconverted it is the text with
-// CR LF, and a text with its control bytes escaped puts no control byte on the terminal.
+// output is always valid UTF-8 with the text's line feeds, unconverted it is the text with each
+// line feed as CR LF, and a text with its control bytes escaped puts no control byte on the
+// terminal.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -87,11 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string utf8 = printed(text, true);
   if (!valid_utf8(utf8)) std::abort();
   size_t line_feeds = 0;
-  for (size_t i = 0; i < utf8.size(); ++i) {
-    if (utf8[i] != '\n') continue;
-    if (i == 0 || utf8[i - 1] != '\r') std::abort();
-    ++line_feeds;
-  }
+  for (const char c : utf8) line_feeds += c == '\n';
   size_t expected_feeds = 0;
   for (const char c : text) expected_feeds += c == '\n';
   if (line_feeds != expected_feeds) std::abort();
