@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "front/escape_control.h"
 #include "platform/display_reading.h"
 #include "platform/terminal_display.h"
 
@@ -18,7 +19,7 @@ int show_display(const std::string& screen_path, console& con, const terminal_en
     }
     case display_reading::result::not_a_picture:
       std::fprintf(stderr, "mok: the display file %s is not a picture of mok's: %s\n",
-                   screen_path.c_str(), r.reason.c_str());
+                   escape_control_bytes(screen_path).c_str(), r.reason.c_str());
       return 2;
     case display_reading::result::picture:
       show_on_terminal(con, r.screen, r.bytes, env, kitty_wait::no);
