@@ -82,15 +82,24 @@ int main(int argc, char** argv) {
 
   // A run that started the graphics system keeps its picture, whole or not at all.
   if (gfx.started()) {
-    const std::vector<uint8_t> png = mok::encode_display_png(gfx.screen());
+    // Where the console is a terminal that can show images beneath its text, the picture goes
+    // there too, or is taken away when the display was switched off.  The copy made for the
+    // terminal's cells is kept with the display, so that `mok --show` in another window of that
+    // cell size can send it as it is.
+    const mok::plane& screen = gfx.screen();
+    const mok::terminal_env terminal = mok::terminal_env_from_environment();
+    mok::terminal_pictures pictures(mok::console_cell(con), [&screen] { return &screen; });
+    std::optional<mok::terminal_copy> kept;
+    const std::optional<bool> margin = mok::first_picture_margin(con, terminal, screen.display_on);
+    if (margin && pictures.needs_copy(*margin)) kept = pictures.copy(*margin);
+    const std::vector<uint8_t> png = mok::encode_display_png(screen, kept ? &*kept : nullptr);
     const mok::save_result saved = mok::write_display_file(screen_path, png);
     if (!saved.ok) {
-      report_display_not_kept(screen_path, saved.reason, gfx.screen().display_on);
+      report_display_not_kept(screen_path, saved.reason, screen.display_on);
       if (status == 0) status = 2;
     }
-    // Where the console is a terminal that can show images beneath its text, the picture goes
-    // there too, or is taken away when the display was switched off.
-    mok::show_on_terminal(con, gfx.screen(), png, mok::terminal_env_from_environment());
+    pictures.set_display_png(png);
+    mok::show_on_terminal(con, screen.display_on, pictures, terminal);
   } else if (display.state == mok::display_state::unwritable && status == 1) {
     // The graphics system could not start for want of a writable place, and the run still ended
     // with status 1 after trying it: /C or the parameter error, whose blank display the last

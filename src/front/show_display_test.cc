@@ -3,10 +3,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
 
 #include "mok_process.h"
 #include "platform/display_file.h"
 #include "platform/terminal_graphics.h"
+#include "platform/terminal_picture.h"
 
 namespace mok {
 namespace {
@@ -19,12 +23,12 @@ struct show_run {
   std::string error;   // standard error
 };
 
-show_run show(const std::string& screen_path) {
+show_run show(const std::string& screen_path, const char* way = "cells") {
   const testing::temp_dir dir;
   const std::string device = dir.file("console");
   show_run r;
   terminal_env env;
-  env.choice = "cells";
+  env.choice = way;
   {
     console con(::open(device.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600), stdout, false);
     ::testing::internal::CaptureStderr();
@@ -96,6 +100,43 @@ TEST(ShowDisplay, AFileThatIsNoPictureOfMoksIsLeftAlone) {
   const show_run folder = show(dir.path());
   EXPECT_EQ(folder.status, 2);
   EXPECT_EQ(folder.device, "");
+}
+
+// The image data of a display file replaced by bytes that are no deflate stream, its CRC made
+// right again: the chunks are whole, the pixels do not decode.
+void spoil_image_data(std::vector<uint8_t>& png) {
+  const char idat[] = "IDAT";
+  const std::size_t at =
+      static_cast<std::size_t>(std::search(png.begin(), png.end(), idat, idat + 4) - png.begin());
+  const std::size_t length = std::size_t{png[at - 4]} << 24 | std::size_t{png[at - 3]} << 16 |
+                             std::size_t{png[at - 2]} << 8 | png[at - 1];
+  std::fill(png.begin() + at + 4, png.begin() + at + 4 + length, 0xFF);
+  const auto crc = static_cast<uint32_t>(crc32(0, &png[at], static_cast<uInt>(length + 4)));
+  for (int i = 0; i < 4; ++i) png[at + 4 + length + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+}
+
+// A copy the display file keeps for the terminal's cells is sent without decoding the pixels;
+// without one, pixels that do not decode leave nothing to send.
+TEST(ShowDisplay, AKeptCopyIsSentWithoutDecodingThePicture) {
+  const testing::temp_dir dir;
+  const std::string path = dir.file("screen.png");
+  const plane p = painted(true);
+  const terminal_copy copy{plane_cell, true, encode_terminal_picture(p, plane_cell, true)};
+  std::vector<uint8_t> with_copy = encode_display_png(p, &copy);
+  spoil_image_data(with_copy);
+  testing::write_file(path, std::string(with_copy.begin(), with_copy.end()));
+  const show_run kept = show(path, "background");
+  EXPECT_EQ(kept.status, 0) << kept.error;
+  EXPECT_NE(kept.device.find("kitty-cmd"), std::string::npos);
+  EXPECT_EQ(show(path, "cells").status, 0) << "no pixel size: the display file itself";
+
+  std::vector<uint8_t> without = encode_display_png(p);
+  spoil_image_data(without);
+  testing::write_file(path, std::string(without.begin(), without.end()));
+  const show_run undecodable = show(path, "background");
+  EXPECT_EQ(undecodable.status, 2);
+  EXPECT_EQ(undecodable.device, "") << "nothing sent";
+  EXPECT_NE(undecodable.error.find("is not a picture of mok's"), std::string::npos);
 }
 
 }  // namespace

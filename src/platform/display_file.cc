@@ -475,7 +475,9 @@ display_check prepare_display_file(const std::string& path) {
   return check;
 }
 
-std::vector<uint8_t> encode_display_png(const plane& p) {
+const char kept_copy_chunk[5] = "mkTC";
+
+std::vector<uint8_t> encode_display_png(const plane& p, const terminal_copy* copy) {
   indexed_png image;
   image.width = screen_width;
   image.height = screen_height;
@@ -484,13 +486,26 @@ std::vector<uint8_t> encode_display_png(const plane& p) {
   image.text_key = "Display";
   image.text_value = p.display_on ? "on" : "off";
   uint8_t row[screen_width / 2];
-  return encode_indexed_png(image, [&p, &row](int y) {
+  std::vector<uint8_t> png = encode_indexed_png(image, [&p, &row](int y) {
     const uint8_t* src = &p.pixels[static_cast<std::size_t>(y) * screen_width];
     for (int x = 0; x < screen_width / 2; ++x) {
       row[x] = static_cast<uint8_t>(((src[2 * x] & 0x0F) << 4) | (src[2 * x + 1] & 0x0F));
     }
     return row;
   });
+  constexpr std::size_t end_chunk = 12;
+  if (copy == nullptr || copy->png.empty() || png.size() < end_chunk) return png;
+  // The copy goes just before the end chunk, after the image, where a viewer has what it shows.
+  std::vector<uint8_t> body = {
+      static_cast<uint8_t>(copy->cell.width >> 8), static_cast<uint8_t>(copy->cell.width),
+      static_cast<uint8_t>(copy->cell.height >> 8), static_cast<uint8_t>(copy->cell.height),
+      static_cast<uint8_t>(copy->transparent_margin ? 1 : 0)};
+  body.insert(body.end(), copy->png.begin(), copy->png.end());
+  std::vector<uint8_t> end(png.end() - end_chunk, png.end());
+  png.resize(png.size() - end_chunk);
+  append_png_chunk(png, kept_copy_chunk, body.data(), body.size());
+  png.insert(png.end(), end.begin(), end.end());
+  return png;
 }
 
 std::vector<png_rgb> png_palette_of(const plane& p) {

@@ -8,6 +8,7 @@
 
 #include "platform/plane.h"
 #include "platform/png_encode.h"
+#include "platform/terminal_picture.h"
 
 namespace mok {
 
@@ -43,8 +44,15 @@ struct display_check {
 display_check prepare_display_file(const std::string& path);
 
 // The PNG bytes of the plane: 640x400, 4-bit indexed, PLTE of the 16 slots (v written as 17 v),
-// tEXt "Display" = "on" or "off".
-std::vector<uint8_t> encode_display_png(const plane& p);
+// tEXt "Display" = "on" or "off".  A copy of the picture made for the run's terminal may go with
+// it, in a private chunk of its own that viewers pass over (kept_copy_chunk: the cell's width and
+// height as two bytes each, most significant first, a byte whose lowest bit says whether the copy
+// has the transparent margin, then the copy's PNG), so that a later run can show the display on
+// a terminal of that cell size without scaling it again.
+std::vector<uint8_t> encode_display_png(const plane& p, const terminal_copy* copy = nullptr);
+
+// "mkTC": an ancillary, private chunk that is not safe to copy into another picture.
+extern const char kept_copy_chunk[5];
 
 // The 16 palette slots as 8-bit colours: each 4-bit intensity v becomes 17 v.
 std::vector<png_rgb> png_palette_of(const plane& p);

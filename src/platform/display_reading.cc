@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/display_file.h"
+
 namespace mok {
 
 namespace {
@@ -101,8 +103,6 @@ constexpr uint8_t display_header[13] = {0, 0, 2, 128, 0, 0, 1, 144, 4, 3, 0, 0, 
 
 }  // namespace
 
-const char kept_copy_chunk[] = "mkTC";
-
 bool check_display_png(const std::vector<uint8_t>& bytes, display_chunks& chunks,
                        std::string& reason) {
   chunks = display_chunks{};
@@ -158,9 +158,9 @@ bool check_display_png(const std::vector<uint8_t>& bytes, display_chunks& chunks
       }
     } else if (name == kept_copy_chunk) {
       if (length > 5 && png_sig_cmp(body + 5, 0, 8) == 0) {
-        kept_terminal_copy copy;
-        copy.cell_width = body[0] << 8 | body[1];
-        copy.cell_height = body[2] << 8 | body[3];
+        terminal_copy copy;
+        copy.cell.width = body[0] << 8 | body[1];
+        copy.cell.height = body[2] << 8 | body[3];
         copy.transparent_margin = (body[4] & 1) != 0;
         copy.png.assign(body + 5, body + length);
         chunks.copy = std::move(copy);
@@ -243,7 +243,7 @@ display_reading read_display_file(const std::string& path) {
         got < r.bytes.size() && error != 0 ? std::strerror(error) : "it changed as it was read";
     return r;
   }
-  if (decode_display_png(r.bytes, r.screen, r.reason)) r.what = display_reading::result::picture;
+  if (check_display_png(r.bytes, r.chunks, r.reason)) r.what = display_reading::result::picture;
   return r;
 }
 

@@ -51,6 +51,26 @@ std::vector<uint8_t> image_like_display(int width, int height, int depth, int pa
   return encode_indexed_png(image, [&row](int) { return row.data(); });
 }
 
+TEST(DisplayReading, ACopyKeptForATerminalReadsBack) {
+  const plane p = random_plane(true);
+  const terminal_copy copy{cell_size{10, 19}, true, encode_terminal_picture(p, {10, 19}, true)};
+  const std::vector<uint8_t> png = encode_display_png(p, &copy);
+  display_chunks chunks;
+  std::string reason;
+  ASSERT_TRUE(check_display_png(png, chunks, reason)) << reason;
+  ASSERT_TRUE(chunks.copy);
+  EXPECT_EQ(chunks.copy->cell, (cell_size{10, 19}));
+  EXPECT_TRUE(chunks.copy->transparent_margin);
+  EXPECT_EQ(chunks.copy->png, copy.png);
+  // The picture itself is what it was without the copy.
+  plane back;
+  ASSERT_TRUE(decode_display_png(png, back, reason)) << reason;
+  EXPECT_EQ(back.pixels, p.pixels);
+  display_chunks plain;
+  ASSERT_TRUE(check_display_png(encode_display_png(p), plain, reason));
+  EXPECT_FALSE(plain.copy);
+}
+
 TEST(DisplayReading, WhatIsNotAPictureOfMoks) {
   const std::vector<uint8_t> good = encode_display_png(random_plane(true));
   const auto cut = [&](std::size_t n) {
@@ -123,7 +143,7 @@ TEST(DisplayReading, WhatLiesAtThePath) {
     EXPECT_EQ(r.what, expected) << r.reason;
     if (expected == result::picture) {
       EXPECT_EQ(r.bytes, png);
-      EXPECT_TRUE(r.screen.display_on);
+      EXPECT_TRUE(r.chunks.display_on);
     }
     if (expected == result::not_a_picture) {
       EXPECT_FALSE(r.reason.empty());

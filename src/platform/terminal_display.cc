@@ -17,13 +17,6 @@ std::string env_value(const char* name) {
   return v != nullptr ? std::string(v) : std::string();
 }
 
-// The terminal's cell in pixels, where it says.
-std::optional<cell_size> console_cell(const console& con) {
-  const std::optional<console::window_size> size = con.terminal_size();
-  if (!size) return std::nullopt;
-  return cell_size_of(size->columns, size->rows, size->x_pixels, size->y_pixels);
-}
-
 // One name for all the chunks of one picture, different from any other run's.
 std::string upload_id() {
   const auto now = std::chrono::steady_clock::now().time_since_epoch();
@@ -46,25 +39,72 @@ terminal_env terminal_env_from_environment() {
   return env;
 }
 
-void show_on_terminal(console& con, const plane& screen, const std::vector<uint8_t>& display_png,
+std::optional<cell_size> console_cell(const console& con) {
+  const std::optional<console::window_size> size = con.terminal_size();
+  if (!size) return std::nullopt;
+  return cell_size_of(size->columns, size->rows, size->x_pixels, size->y_pixels);
+}
+
+terminal_pictures::terminal_pictures(std::optional<cell_size> cell,
+                                     std::function<const plane*()> plane_of)
+    : cell_(cell), plane_of_(std::move(plane_of)) {}
+
+void terminal_pictures::offer(terminal_copy copy) {
+  // Only a copy at this terminal's cell size fits; without a cell size the plane's own is used.
+  if (!(copy.cell == cell_.value_or(plane_cell))) return;
+  std::optional<terminal_copy>& slot = made_[copy.transparent_margin ? 1 : 0];
+  if (!slot) slot = std::move(copy);
+}
+
+bool terminal_pictures::needs_copy(bool margin) const {
+  return margin || (cell_ && !(*cell_ == plane_cell));
+}
+
+const std::vector<uint8_t>& terminal_pictures::picture(bool margin) {
+  if (!needs_copy(margin)) return display_png_;
+  std::optional<terminal_copy>& slot = made_[margin ? 1 : 0];
+  if (!slot) {
+    slot = terminal_copy{cell_.value_or(plane_cell), margin, {}};
+    if (const plane* p = plane_of_ ? plane_of_() : nullptr) {
+      slot->png = encode_terminal_picture(*p, slot->cell, margin);
+    } else {
+      failed_ = true;
+    }
+  }
+  return slot->png;
+}
+
+terminal_copy terminal_pictures::copy(bool margin) {
+  picture(margin);
+  const std::optional<terminal_copy>& slot = made_[margin ? 1 : 0];
+  return slot ? *slot : terminal_copy{};
+}
+
+std::optional<bool> first_picture_margin(const console& con, const terminal_env& env,
+                                         bool display_on) {
+  if (!display_on) return std::nullopt;
+  const terminal_plan plan = choose_terminal_plan(env, con.control_is_terminal());
+  if (plan.socket || plan.way == terminal_way::background) return true;
+  if (plan.way == terminal_way::cells) return false;
+  return std::nullopt;
+}
+
+void show_on_terminal(console& con, bool display_on, terminal_pictures& pictures,
                       const terminal_env& env, kitty_wait wait) {
   const terminal_plan plan = choose_terminal_plan(env, con.control_is_terminal());
-  if (!plan.socket && plan.way == terminal_way::none) return;
-  const std::optional<cell_size> cell = console_cell(con);
-
-  // The background image lies 1:1 from the window's corner, kitty stretching its edge pixels
-  // over the rest of the window: a transparent margin lets kitty's own background show there.
-  std::vector<uint8_t> background;
-  if (screen.display_on && (plan.socket || plan.way == terminal_way::background)) {
-    background = encode_terminal_picture(screen, cell.value_or(plane_cell), true);
-  }
 
   if (plan.socket) {
+    // The background image lies 1:1 from the window's corner: a transparent margin lets kitty's
+    // own background show beyond it, also in a kitty that stretches an image's edge.
     const bool answer = wait == kitty_wait::for_answer;
-    const std::string messages =
-        screen.display_on
-            ? kitty_background_messages(background, plan.window_match, upload_id(), !answer)
-            : kitty_background_removal(plan.window_match, !answer);
+    std::string messages;
+    if (display_on) {
+      const std::vector<uint8_t>& background = pictures.picture(true);
+      if (background.empty()) return;
+      messages = kitty_background_messages(background, plan.window_match, upload_id(), !answer);
+    } else {
+      messages = kitty_background_removal(plan.window_match, !answer);
+    }
     if (kitty_remote_request(plan.socket_address, messages, kitty_answer_limit, answer) ==
         kitty_answer::accepted) {
       // A picture an earlier run placed in the cells, where kitty did not take the background
@@ -82,17 +122,22 @@ void show_on_terminal(console& con, const plane& screen, const std::vector<uint8
     case terminal_way::none:
       return;
     case terminal_way::cells:
-      if (!screen.display_on) {
+      if (!display_on) {
         bytes = kitty_delete_picture();
-      } else if (!cell || *cell == plane_cell) {
-        bytes = kitty_place_picture(display_png);
       } else {
-        bytes = kitty_place_picture(encode_terminal_picture(screen, *cell, false));
+        const std::vector<uint8_t>& picture = pictures.picture(false);
+        if (picture.empty()) return;
+        bytes = kitty_place_picture(picture);
       }
       break;
     case terminal_way::background:
-      bytes = screen.display_on ? kitty_background_messages(background, "", upload_id(), true)
-                                : kitty_background_removal("", true);
+      if (!display_on) {
+        bytes = kitty_background_removal("", true);
+      } else {
+        const std::vector<uint8_t>& picture = pictures.picture(true);
+        if (picture.empty()) return;
+        bytes = kitty_background_messages(picture, "", upload_id(), true);
+      }
       break;
   }
   if (plan.tmux_passthrough) bytes = tmux_passthrough(bytes);

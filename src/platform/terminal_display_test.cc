@@ -193,7 +193,9 @@ outcome show(const plane& p, terminal_env env, const std::string& answer, int x_
   pseudo_terminal tty(80, 25, x_pixels, y_pixels);
   {
     console con(tty.take_terminal(), stdout, false);
-    show_on_terminal(con, p, encode_display_png(p), env);
+    terminal_pictures pictures(console_cell(con), [&p] { return &p; });
+    pictures.set_display_png(encode_display_png(p));
+    show_on_terminal(con, p.display_on, pictures, env);
   }
   return {tty.received(), kitty ? kitty->received() : ""};
 }
@@ -269,6 +271,44 @@ TEST(TerminalDisplay, WaysOverTheTerminal) {
   const plane p = grid_plane(true);
   const outcome n = show(p, kitty_env(), "no socket", 0, 0);
   EXPECT_EQ(n.terminal, kitty_place_picture(encode_display_png(p)));
+}
+
+TEST(TerminalPictures, EachPictureMadeOnceAndKeptCopiesUsedWhereTheyFit) {
+  const plane p = grid_plane(true);
+  int decoded = 0;
+  const auto plane_of = [&]() -> const plane* {
+    ++decoded;
+    return &p;
+  };
+  {
+    // No cell size given: the display file itself for the cells, a copy at 8x16 for the margin.
+    terminal_pictures pictures(std::nullopt, plane_of);
+    pictures.set_display_png({1, 2, 3});
+    EXPECT_FALSE(pictures.needs_copy(false));
+    EXPECT_TRUE(pictures.needs_copy(true));
+    EXPECT_EQ(pictures.picture(false), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_EQ(decoded, 0);
+    EXPECT_EQ(pictures.picture(true), encode_terminal_picture(p, plane_cell, true));
+    pictures.picture(true);
+    EXPECT_EQ(decoded, 1) << "made once";
+  }
+  {
+    terminal_pictures pictures(cell_size{10, 20}, plane_of);
+    pictures.offer(terminal_copy{cell_size{9, 18}, false, {7}});  // another cell size: no use
+    pictures.offer(terminal_copy{cell_size{10, 20}, true, {8}});
+    decoded = 0;
+    EXPECT_EQ(pictures.picture(true), std::vector<uint8_t>{8});
+    EXPECT_EQ(decoded, 0) << "the kept copy needs no plane";
+    EXPECT_EQ(pictures.picture(false), encode_terminal_picture(p, cell_size{10, 20}, false));
+    EXPECT_EQ(decoded, 1);
+    EXPECT_FALSE(pictures.failed());
+  }
+  {
+    terminal_pictures pictures(cell_size{10, 20},
+                               [] { return static_cast<const plane*>(nullptr); });
+    EXPECT_TRUE(pictures.picture(false).empty());
+    EXPECT_TRUE(pictures.failed());
+  }
 }
 
 }  // namespace

@@ -31,6 +31,13 @@ std::optional<cell_size> cell_size_of(int columns, int rows, int x_pixels, int y
 // grown by a pixel doubles one of its middle rows rather than its first, where rules lie.
 int plane_offset(int offset, int screen_pixels, int plane_pixels);
 
+// A copy of the plane made for a terminal: its PNG and what it was made for.
+struct terminal_copy {
+  cell_size cell;
+  bool transparent_margin = false;
+  std::vector<uint8_t> png;
+};
+
 // The PNG of the plane at the given cell size: 80 x cell.width by 25 x cell.height pixels.  With
 // transparent_margin the image has one more column and row, transparent, at its right and
 // bottom edges, for a terminal that stretches an image's edge over the rest of its window.
