@@ -4,7 +4,10 @@
 // and the chunks decode to the bytes given; tmux's wrapping unwraps to what it wrapped.  When
 // the first byte is odd, the last one sizes a terminal's cell for the scaled copy of a plane
 // drawn from the input, which must come out at that size.
+#include <zlib.h>
+
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -145,6 +148,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint32_t width = 80 * static_cast<uint32_t>(taken ? cell.width : 8) + margin;
     const uint32_t height = 25 * static_cast<uint32_t>(taken ? cell.height : 16) + margin;
     if (be32(16) != width || be32(20) != height) std::abort();
+    // The image data inflates to every row whole, each with filter byte 0, and the first pixel
+    // shows the plane pixel under its centre.
+    std::vector<uint8_t> stream;
+    for (size_t at = 8; at + 12 <= picture.size();) {
+      const uint32_t length = be32(at);
+      if (std::memcmp(&picture[at + 4], "IDAT", 4) == 0) {
+        stream.insert(stream.end(), picture.begin() + at + 8, picture.begin() + at + 8 + length);
+      }
+      at += 12 + length;
+    }
+    const int depth = picture[24];
+    const size_t row = 1 + (size_t{width} * depth + 7) / 8;
+    std::vector<uint8_t> rows(row * height + 1);
+    uLongf got = rows.size();
+    if (uncompress(rows.data(), &got, stream.data(), stream.size()) != Z_OK) std::abort();
+    if (got != row * height) std::abort();
+    for (size_t y = 0; y < height; ++y) {
+      if (rows[y * row] != 0) std::abort();
+    }
+    const int first = depth == 8 ? rows[1] : rows[1] >> 4;
+    const int cw = taken ? cell.width : 8, ch = taken ? cell.height : 16;
+    if (first != p.at(mok::plane_offset(0, cw, 8), mok::plane_offset(0, ch, 16))) std::abort();
   }
   return 0;
 }
