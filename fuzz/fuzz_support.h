@@ -5,7 +5,6 @@
 #pragma once
 
 #include <dirent.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "front/settings_file.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
 
@@ -79,18 +79,13 @@ inline size_t find_marker(const uint8_t* data, size_t size) {
   return size;
 }
 
-// A settings file that lives in memory only: rewritten for each input and named by a path that
-// opens it afresh.  It goes with the process.
-inline const char* settings_file_holding(const uint8_t* data, size_t size) {
-  static const int fd = memfd_create("mok-settings", MFD_CLOEXEC);
-  static const std::string path = "/proc/self/fd/" + std::to_string(fd);
-  if (fd < 0 || ftruncate(fd, 0) != 0) std::abort();
-  for (size_t done = 0; done < size;) {
-    const ssize_t n = pwrite(fd, data + done, size - done, static_cast<off_t>(done));
-    if (n <= 0) std::abort();
-    done += static_cast<size_t>(n);
-  }
-  return path.c_str();
+// A settings file of these bytes, as main hands it to the run.
+inline settings_input settings_holding(const uint8_t* data, size_t size) {
+  settings_input settings;
+  settings.named = true;
+  settings.name = "settings";
+  settings.bytes = std::string(reinterpret_cast<const char*>(data), size);
+  return settings;
 }
 
 struct folder_entry {

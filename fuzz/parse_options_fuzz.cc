@@ -10,7 +10,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace mok;
-  ::unsetenv("MOK_INIT");
   std::vector<std::string> args = fuzzing::split_arguments(data, size, 100);
   std::vector<const char*> argv;
   argv.push_back("mok");
@@ -21,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   list_overflow overflow;
   try {
     list.count = assemble_arg_list(static_cast<int>(argv.size()), argv.data(), list, con,
-                                   fuzzing::fixed_date, overflow, std::string());
+                                   fuzzing::fixed_date, overflow, settings_input());
     parse_options(list, list.count, settings, con);
   } catch (const run_exit& e) {
     if (e.status != 1) std::abort();

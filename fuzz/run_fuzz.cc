@@ -7,20 +7,11 @@
 #include "front/run.h"
 #include "fuzz_support.h"
 
-namespace {
-
-std::tm today;
-std::tm fuzzed_today() {
-  return today;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace mok;
-  today = fuzzing::date_of(fuzzing::take_time(data, size));
+  const std::tm today = fuzzing::date_of(fuzzing::take_time(data, size));
   const size_t split = fuzzing::find_marker(data, size);
-  ::setenv("MOK_INIT", fuzzing::settings_file_holding(data, split), 1);
+  const settings_input settings = fuzzing::settings_holding(data, split);
   const size_t rest = split + 2 <= size ? split + 2 : size;
   std::vector<std::string> args = fuzzing::split_arguments(data + rest, size - rest, 90);
   std::vector<const char*> argv;
@@ -28,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const std::string& a : args) argv.push_back(a.c_str());
   console con(-1, fuzzing::null_output(), false);
   auto g = std::make_unique<graphics>(con, [] { return true; });
-  const int status = run(static_cast<int>(argv.size()), argv.data(), con, *g, fuzzed_today);
-  ::unsetenv("MOK_INIT");
+  const int status = run(
+      static_cast<int>(argv.size()), argv.data(), con, *g, [&today] { return today; }, settings);
   if (status != 0 && status != 1) std::abort();
   if (status == 0 && !g->screen().display_on) std::abort();
   return 0;

@@ -9,24 +9,14 @@
 #include "fuzz_support.h"
 #include "platform/run_exit.h"
 
-namespace {
-
-uint8_t weekday_byte = 0;
-std::tm fuzzed_date() {
-  std::tm t = mok::fuzzing::fixed_date();
-  t.tm_wday = weekday_byte % 7;
-  return t;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace mok;
   if (size < 1) return 0;
-  weekday_byte = data[0];
+  std::tm date = fuzzing::fixed_date();
+  date.tm_wday = data[0] % 7;
   // The file is everything up to the first 0xFF 0xFF pair; the arguments come after it.
   const size_t split = 1 + fuzzing::find_marker(data + 1, size - 1);
-  ::setenv("MOK_INIT", fuzzing::settings_file_holding(data + 1, split - 1), 1);
+  const settings_input settings = fuzzing::settings_holding(data + 1, split - 1);
 
   const size_t rest = split + 2 <= size ? split + 2 : size;
   std::vector<std::string> args = fuzzing::split_arguments(data + rest, size - rest, 80);
@@ -38,8 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   arg_list list;
   list_overflow overflow;
   try {
-    const int16_t count = assemble_arg_list(static_cast<int>(argv.size()), argv.data(), list, con,
-                                            fuzzed_date, overflow, std::string());
+    const int16_t count = assemble_arg_list(
+        static_cast<int>(argv.size()), argv.data(), list, con, [&date] { return date; }, overflow,
+        settings);
     if (count < 0 || count > arg_list_entries) std::abort();
     // Every byte after an entry's text is NUL.
     for (int i = 0; i < arg_list_entries; ++i) {
@@ -52,6 +43,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const run_exit& e) {
     if (e.status != 1) std::abort();
   }
-  ::unsetenv("MOK_INIT");
   return 0;
 }

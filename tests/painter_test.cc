@@ -1,7 +1,6 @@
 // The eight layers painted by one run, in process: the order they are painted in, whichever way
 // the options come, and which layer shows where two draw.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdio>
 #include <string>
@@ -26,8 +25,6 @@ std::tm fixed_day() {
 // One run on a fresh screen, with no settings file.
 class Painter : public ::testing::Test {
  protected:
-  void SetUp() override { unsetenv("MOK_INIT"); }
-
   int run_with(test_screen& s, std::vector<std::string> options) {
     options.insert(options.begin(), "mok");
     std::vector<const char*> argv;

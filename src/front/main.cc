@@ -1,6 +1,7 @@
 // mok: paints a still background picture on the graphics plane, behind the text screen.
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,9 +16,64 @@
 #include "platform/graphics.h"
 #include "platform/terminal_display.h"
 #include "platform/text_encoding.h"
+#include "platform/text_file.h"
 #include "platform/user_dirs.h"
 
 namespace {
+
+// What the run takes from the outside world, read once, here, and handed down as plain values.
+struct outside_world {
+  std::string screen_path;       // the display file
+  const char* console_device;    // MOK_CONSOLE; null for /dev/tty
+  mok::terminal_env terminal;    // what chooses how the terminal shows the picture
+  bool utf8 = false;             // the locale's text is UTF-8
+  mok::settings_input settings;  // the settings file
+};
+
+std::string value_of(const char* name) {
+  const char* v = std::getenv(name);
+  return v != nullptr ? std::string(v) : std::string();
+}
+
+// The settings file: the one MOK_INIT names, which must be there; else the one at the default
+// place, read only where something is there.
+mok::settings_input find_settings() {
+  mok::settings_input settings;
+  if (const char* named = std::getenv("MOK_INIT")) {
+    settings.named = true;
+    settings.name = named;
+  } else {
+    settings.name = mok::default_settings_path(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"),
+                                               mok::passwd_home_folder);
+    settings.named = !settings.name.empty() && mok::file_exists(settings.name.c_str());
+  }
+  if (settings.named) settings.bytes = mok::read_regular_file(settings.name.c_str());
+  return settings;
+}
+
+outside_world read_outside_world(bool with_settings) {
+  outside_world w;
+  mok::display_env display;
+  display.screen = std::getenv("MOK_SCREEN");
+  display.state_home = std::getenv("XDG_STATE_HOME");
+  display.home = std::getenv("HOME");
+  display.passwd_home = mok::passwd_home_folder;
+  w.screen_path = mok::display_file_path(display);
+  w.console_device = std::getenv("MOK_CONSOLE");
+  w.terminal.choice = value_of("MOK_TERMINAL_GRAPHICS");
+  w.terminal.term = value_of("TERM");
+  w.terminal.term_program = value_of("TERM_PROGRAM");
+  w.terminal.kitty_window_id = value_of("KITTY_WINDOW_ID");
+  w.terminal.kitty_listen_on = value_of("KITTY_LISTEN_ON");
+  w.terminal.konsole_version = value_of("KONSOLE_VERSION");
+  w.terminal.tmux = value_of("TMUX");
+  w.terminal.sty = value_of("STY");
+  if (with_settings) {
+    w.utf8 = mok::locale_wants_utf8();
+    w.settings = find_settings();
+  }
+  return w;
+}
 
 // The picture that ends the run could not be kept: one line says which file and why.  A run
 // that was to leave the display blank and off (/C, the parameter error) says so.
@@ -57,20 +113,24 @@ int main(int argc, char** argv) {
       std::fputs("mok: --show takes no other argument; see 'mok --help'\n", stderr);
       return 1;
     case mok::show_request::show: {
-      mok::console con(mok::console::open_control_device(), stdout, false);
-      return mok::show_display(mok::display_file_path(), con, mok::terminal_env_from_environment());
+      const outside_world world = read_outside_world(false);
+      mok::console con(mok::console::open_control_device(world.console_device), stdout, false);
+      return mok::show_display(world.screen_path, con, world.terminal);
     }
   }
 
+  // The settings file is read here, before the run clears the screen.
+  const outside_world world = read_outside_world(true);
+  const std::string& screen_path = world.screen_path;
+
   // Text in the locale's encoding, and in a UTF-8 locale labels typed as they are.
-  const bool utf8 = mok::console::locale_wants_utf8();
-  const std::vector<std::string> args = mok::arguments_in_sjis(argc, argv, utf8);
+  const std::vector<std::string> args = mok::arguments_in_sjis(argc, argv, world.utf8);
   std::vector<const char*> arg_texts;
   for (const std::string& a : args) arg_texts.push_back(a.c_str());
   arg_texts.push_back(nullptr);
 
-  const std::string screen_path = mok::display_file_path();
-  mok::console con(mok::console::open_control_device(), stdout, utf8, stderr);
+  mok::console con(mok::console::open_control_device(world.console_device), stdout, world.utf8,
+                   stderr);
   mok::display_check display;
   mok::graphics gfx(con, [&] {
     display = mok::prepare_display_file(screen_path);
@@ -78,7 +138,7 @@ int main(int argc, char** argv) {
   });
 
   int status = mok::run(static_cast<int>(args.size()), arg_texts.data(), con, gfx, mok::local_now,
-                        mok::default_settings_path());
+                        world.settings);
 
   // A run that started the graphics system keeps its picture, whole or not at all.
   if (gfx.started()) {
@@ -87,7 +147,7 @@ int main(int argc, char** argv) {
     // terminal's cells is kept with the display, so that `mok --show` in another window of that
     // cell size can send it as it is.
     const mok::plane& screen = gfx.screen();
-    const mok::terminal_env terminal = mok::terminal_env_from_environment();
+    const mok::terminal_env& terminal = world.terminal;
     mok::terminal_pictures pictures(mok::console_cell(con), [&screen] { return &screen; });
     std::optional<mok::terminal_copy> kept;
     const std::optional<bool> margin = mok::first_picture_margin(con, terminal, screen.display_on);

@@ -61,8 +61,8 @@ void set_slot(graphics& g, int16_t slot, const colour_triple& c) {
   g.setrgbpalette(slot, c.r, c.g, c.b);
 }
 
-int run_sequence(int argc, const char* const* argv, console& con, graphics& gfx, clock_fn today,
-                 const std::string& default_settings) {
+int run_sequence(int argc, const char* const* argv, console& con, graphics& gfx,
+                 const clock_fn& today, const settings_input& settings_file) {
   // 1. The run's own state.
   arg_list args;
   layer_settings settings;
@@ -75,7 +75,7 @@ int run_sequence(int argc, const char* const* argv, console& con, graphics& gfx,
 
   // 2. The argument list: today's settings line, then the command line.
   list_overflow overflow;
-  args.count = assemble_arg_list(argc, argv, args, con, today, overflow, default_settings);
+  args.count = assemble_arg_list(argc, argv, args, con, today, overflow, settings_file);
 
   // 3. A blank text screen for whatever the run shows.
   con.clrscr();
@@ -151,11 +151,11 @@ int run_sequence(int argc, const char* const* argv, console& con, graphics& gfx,
 
 }  // namespace
 
-int run(int argc, const char* const* argv, console& con, graphics& gfx, clock_fn today,
-        const std::string& default_settings) {
+int run(int argc, const char* const* argv, console& con, graphics& gfx, const clock_fn& today,
+        const settings_input& settings) {
   int status;
   try {
-    status = run_sequence(argc, argv, con, gfx, today, default_settings);
+    status = run_sequence(argc, argv, con, gfx, today, settings);
   } catch (const run_exit& e) {
     status = e.status;
   }

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "front/settings_file.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
@@ -11,9 +12,9 @@ namespace mok {
 
 // Runs the whole sequence and returns the exit status; every way the run can end comes back
 // here, also those that end it from deep inside.  argv holds the arguments as the parser reads
-// them, in Shift_JIS; default_settings is the settings file read when MOK_INIT is unset and
-// something is there (empty for none).
-int run(int argc, const char* const* argv, console& con, graphics& gfx, clock_fn today,
-        const std::string& default_settings = std::string());
+// them, in Shift_JIS; settings is the settings file as it was found before the run (none by
+// default).  Everything the run needs from outside comes in here: it reads no environment.
+int run(int argc, const char* const* argv, console& con, graphics& gfx, const clock_fn& today,
+        const settings_input& settings = settings_input());
 
 }  // namespace mok

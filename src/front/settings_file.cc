@@ -2,11 +2,10 @@
 // split into options ahead of the command line.
 #include "front/settings_file.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "front/escape_control.h"
-#include "platform/dos_text_file.h"
+#include "platform/dos_text.h"
 #include "platform/run_exit.h"
 
 namespace mok {
@@ -48,7 +47,7 @@ void store_entry(char (&entry)[arg_entry_size], const char* text, std::size_t n)
 
 // Reads every line of the file into the slot of the key it begins with; the last line of a key
 // wins, also when its value is empty.
-void read_day_settings(dos_text_file& file, day_settings& days) {
+void read_day_settings(dos_text& file, day_settings& days) {
   char line[line_size];
   while (file.gets(line, line_size)) {
     const std::size_t n = std::strlen(line);
@@ -90,22 +89,16 @@ char* split_token(char** cursor, const char* delimiters) {
   return token;
 }
 
-int read_settings_file(arg_list& list, int16_t& count, console& con, clock_fn today,
-                       const std::string& default_settings) {
-  // MOK_INIT names a file that must open; the default one is read only where it exists.
-  const char* path = std::getenv("MOK_INIT");
-  if (path == nullptr) {
-    if (default_settings.empty() || !file_exists(default_settings.c_str())) return 0;
-    path = default_settings.c_str();
-  }
-
-  dos_text_file file;
-  if (!file.open(path)) {
+int read_settings_file(arg_list& list, int16_t& count, console& con, const clock_fn& today,
+                       const settings_input& settings) {
+  if (!settings.named) return 0;
+  if (!settings.bytes) {
     con.print(open_error_prefix);
-    con.print_verbatim(escape_control_bytes(path).c_str());
+    con.print_verbatim(escape_control_bytes(settings.name).c_str());
     con.print(open_error_suffix);
     end_run(1);
   }
+  dos_text file(*settings.bytes);
   // A file written in UTF-8 reads as the Shift_JIS it stands for.
   file.convert_utf8();
 
@@ -113,7 +106,7 @@ int read_settings_file(arg_list& list, int16_t& count, console& con, clock_fn to
   read_day_settings(file, days);
 
   // A weekday the clock cannot give has no line of its own.
-  const int weekday = today != nullptr ? today().tm_wday : -1;
+  const int weekday = today ? today().tm_wday : -1;
   char* value = nullptr;
   if (weekday >= 0 && weekday <= 6 && days.slot[weekday + 1][0] != '\0') {
     value = days.slot[weekday + 1];
@@ -138,15 +131,15 @@ int read_settings_file(arg_list& list, int16_t& count, console& con, clock_fn to
 }
 
 int16_t assemble_arg_list(int argc, const char* const* argv, arg_list& list, console& con,
-                          clock_fn today, list_overflow& overflow,
-                          const std::string& default_settings) {
+                          const clock_fn& today, list_overflow& overflow,
+                          const settings_input& settings) {
   std::memset(list.entry, 0, sizeof list.entry);
   list.settings_entries = 0;
   overflow = list_overflow();
 
   int16_t used = 0;  // entries filled so far
   int16_t tokens = 0;
-  if (read_settings_file(list, tokens, con, today, default_settings) == 1) {
+  if (read_settings_file(list, tokens, con, today, settings) == 1) {
     // The tokens move up one entry, from the last, so that entry 0 keeps a copy of the first;
     // copying whole entries keeps the NUL padding behind each text.
     int16_t top = tokens;

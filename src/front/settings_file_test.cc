@@ -1,7 +1,6 @@
 #include "front/settings_file.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstring>
 #include <optional>
@@ -45,28 +44,16 @@ struct assembled {
   std::string printed;
 };
 
-// MOK_INIT names a file of its own in a fresh folder for each test, or is unset.
+// The settings file of each case, as the run is handed it: bytes, or none at all.
 class SettingsFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* old = std::getenv("MOK_INIT");
-    if (old != nullptr) saved_ = old;
-    unsetenv("MOK_INIT");
-  }
-  void TearDown() override {
-    if (saved_) {
-      setenv("MOK_INIT", saved_->c_str(), 1);
-    } else {
-      unsetenv("MOK_INIT");
-    }
-  }
-
-  // Writes the settings file and points MOK_INIT at it; nullopt leaves the variable unset.
+  // The file holds text; nullopt: there is no settings file.
   void settings(const std::optional<std::string>& text) {
-    unsetenv("MOK_INIT");
+    settings_ = settings_input{};
     if (!text) return;
-    testing::write_file(dir_.file("mok.ini"), *text);
-    setenv("MOK_INIT", dir_.file("mok.ini").c_str(), 1);
+    settings_.named = true;
+    settings_.name = "mok.ini";
+    settings_.bytes = *text;
   }
 
   assembled assemble(const std::vector<std::string>& args, int weekday = wednesday) {
@@ -79,7 +66,7 @@ class SettingsFile : public ::testing::Test {
     assembled result;
     list_overflow overflow;
     const int16_t count = assemble_arg_list(int(argv.size()), argv.data(), list, out.con(),
-                                            fake_today, overflow, std::string());
+                                            fake_today, overflow, settings_);
     result.overflow = overflow.happened;
     EXPECT_EQ(count, list.count);
     EXPECT_TRUE(padded_with_nul(list));
@@ -88,8 +75,7 @@ class SettingsFile : public ::testing::Test {
     return result;
   }
 
-  testing::temp_dir dir_;
-  std::optional<std::string> saved_;
+  settings_input settings_;
 };
 
 using entries = std::vector<std::string>;
@@ -202,7 +188,7 @@ TEST_F(SettingsFile, ReadReturnsZeroAndTouchesNothingWithoutSettings) {
     int16_t count = 77;
     console_capture out;
     fake_weekday = tuesday;
-    EXPECT_EQ(read_settings_file(list, count, out.con(), fake_today, std::string()), 0);
+    EXPECT_EQ(read_settings_file(list, count, out.con(), fake_today, settings_), 0);
     EXPECT_EQ(count, 77);
     for (const auto& entry : list.entry) {
       for (char c : entry) ASSERT_EQ(c, 'x');
@@ -213,22 +199,27 @@ TEST_F(SettingsFile, ReadReturnsZeroAndTouchesNothingWithoutSettings) {
   arg_list list;
   int16_t count = 77;
   console_capture out;
-  EXPECT_EQ(read_settings_file(list, count, out.con(), fake_today, std::string()), 1);
+  EXPECT_EQ(read_settings_file(list, count, out.con(), fake_today, settings_), 1);
   EXPECT_EQ(count, 0);
 }
 
+// A settings file named but not readable (which files those are is read_regular_file's): its
+// name, which may hold anything, is printed as data.
 TEST_F(SettingsFile, FileThatCannotBeOpened) {
-  const std::string long_path = dir_.file(std::string(3000, 'p'));
+  const std::string long_path = "/tmp/" + std::string(3000, 'p');
   for (const std::string& path :
-       {dir_.file("missing.ini"), dir_.path(), std::string("/no/such/%s%n%x"), long_path}) {
-    setenv("MOK_INIT", path.c_str(), 1);
+       {std::string("/tmp/missing.ini"), std::string("/no/such/%s%n%x"), long_path,
+        std::string("")}) {
+    settings_input unreadable;
+    unreadable.named = true;
+    unreadable.name = path;
     arg_list list;
     console_capture out;
     int status = -1;
     list_overflow overflow;
     const char* argv[] = {"mok", "/S00f"};
     try {
-      assemble_arg_list(2, argv, list, out.con(), fake_today, overflow, std::string());
+      assemble_arg_list(2, argv, list, out.con(), fake_today, overflow, unreadable);
     } catch (const run_exit& e) {
       status = e.status;
     }

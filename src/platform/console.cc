@@ -5,13 +5,10 @@
 #include "platform/console.h"
 
 #include <fcntl.h>
-#include <langinfo.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <clocale>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -38,11 +35,10 @@ console::~console() {
   if (control_fd_ >= 0) ::close(control_fd_);
 }
 
-int console::open_control_device() {
+int console::open_control_device(const char* name) {
   // Opened without waiting: a FIFO nobody reads fails at once (ENXIO) and its control is
   // dropped.  Only a terminal gets blocking writes back, so that a long sequence reaches it
   // whole; anything else that cannot take a write at once loses the rest of the control.
-  const char* name = std::getenv("MOK_CONSOLE");
   const int fd =
       name != nullptr && name[0] != '\0'
           ? ::open(name, O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_CLOEXEC | O_NONBLOCK, 0600)
@@ -64,15 +60,6 @@ void console::ensure_standard_streams() {
       }
     }
   }
-}
-
-bool console::locale_wants_utf8() {
-  // Ask the user's locale, then go back to "C" so that the character routines keep their plain
-  // ASCII meaning for the rest of the run.
-  if (std::setlocale(LC_CTYPE, "") == nullptr) return false;
-  const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-  std::setlocale(LC_CTYPE, "C");
-  return utf8;
 }
 
 bool console::control_is_terminal() const {

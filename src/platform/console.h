@@ -22,15 +22,12 @@ class console {
   console(const console&) = delete;
   console& operator=(const console&) = delete;
 
-  // The console device of this process: the one named by MOK_CONSOLE, else /dev/tty, opened
-  // without waiting (-1 when it cannot be).
-  static int open_control_device();
+  // The console device: the one named (MOK_CONSOLE's value; null or empty for none), else
+  // /dev/tty, opened without waiting (-1 when it cannot be).
+  static int open_control_device(const char* name);
   // Opens /dev/null on any of standard input, output and error that the process was started
   // without, so that no file the run opens later takes their place.
   static void ensure_standard_streams();
-  // True when the user's locale (LC_ALL, LC_CTYPE, LANG, as the C library reads them) has the
-  // UTF-8 character set.
-  static bool locale_wants_utf8();
 
   // Blanks the text screen and homes the cursor.
   void clrscr();

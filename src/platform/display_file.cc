@@ -443,15 +443,6 @@ std::string display_file_path(const display_env& env) {
   return state.empty() ? state : state + "/mok/screen.png";
 }
 
-std::string display_file_path() {
-  display_env env;
-  env.screen = std::getenv("MOK_SCREEN");
-  env.state_home = std::getenv("XDG_STATE_HOME");
-  env.home = std::getenv("HOME");
-  env.passwd_home = passwd_home_folder;
-  return display_file_path(env);
-}
-
 display_check prepare_display_file(const std::string& path) {
   display_check check;
   const display_target target = find_target(path);

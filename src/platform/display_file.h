@@ -25,8 +25,6 @@ struct display_env {
 // ~/.local/state/mok/screen.png with ~ from HOME, else from the password database.  The last
 // three count only as absolute folders; "" when none names a place.
 std::string display_file_path(const display_env& env);
-// The same from this process's environment.
-std::string display_file_path();
 
 enum class display_state {
   ready,       // the picture can be kept there

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <optional>
 
 #include "platform/kitty_socket.h"
@@ -12,11 +11,6 @@ namespace mok {
 
 namespace {
 
-std::string env_value(const char* name) {
-  const char* v = std::getenv(name);
-  return v != nullptr ? std::string(v) : std::string();
-}
-
 // One name for all the chunks of one picture, different from any other run's.
 std::string upload_id() {
   const auto now = std::chrono::steady_clock::now().time_since_epoch();
@@ -25,19 +19,6 @@ std::string upload_id() {
 }
 
 }  // namespace
-
-terminal_env terminal_env_from_environment() {
-  terminal_env env;
-  env.choice = env_value("MOK_TERMINAL_GRAPHICS");
-  env.term = env_value("TERM");
-  env.term_program = env_value("TERM_PROGRAM");
-  env.kitty_window_id = env_value("KITTY_WINDOW_ID");
-  env.kitty_listen_on = env_value("KITTY_LISTEN_ON");
-  env.konsole_version = env_value("KONSOLE_VERSION");
-  env.tmux = env_value("TMUX");
-  env.sty = env_value("STY");
-  return env;
-}
 
 std::optional<cell_size> console_cell(const console& con) {
   const std::optional<console::window_size> size = con.terminal_size();

@@ -19,9 +19,6 @@ namespace mok {
 // The longest a run waits on kitty's socket, connecting and answering together.
 constexpr std::chrono::milliseconds kitty_answer_limit{500};
 
-// The variables that choose the way, read from the process's environment.
-terminal_env terminal_env_from_environment();
-
 // Whether the background sent over kitty's socket waits for kitty's answer: a painting run
 // does (a refusal then sends the picture over the terminal instead); a run at every shell start
 // does not wait, and counts a socket that took the bytes as kitty's yes.

@@ -9,6 +9,11 @@
 
 namespace mok {
 
+// True when the user's locale (LC_ALL, LC_CTYPE, LANG, as the C library reads them) has the
+// UTF-8 character set.  The locale is asked and then put back to "C", so that the character
+// routines keep their plain ASCII meaning for the rest of the run.
+bool locale_wants_utf8();
+
 // The bytes of the UTF-8 character that begins with lead: 1 to 4, or 0 when lead begins none.
 std::size_t utf8_sequence_length(unsigned char lead);
 

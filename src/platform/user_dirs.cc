@@ -3,8 +3,6 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include <cstdlib>
-
 namespace mok {
 
 std::string home_folder(const char* home, std::string (*passwd_home)()) {
@@ -28,12 +26,9 @@ std::string xdg_directory(const char* value, const char* below_home, const char*
   return found + "/" + below_home;
 }
 
-std::string xdg_directory(const char* variable, const char* below_home) {
-  return xdg_directory(std::getenv(variable), below_home, std::getenv("HOME"), passwd_home_folder);
-}
-
-std::string default_settings_path() {
-  const std::string config = xdg_directory("XDG_CONFIG_HOME", ".config");
+std::string default_settings_path(const char* config_home, const char* home,
+                                  std::string (*passwd_home)()) {
+  const std::string config = xdg_directory(config_home, ".config", home, passwd_home);
   return config.empty() ? config : config + "/mok/settings";
 }
 

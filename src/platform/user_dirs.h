@@ -17,11 +17,9 @@ std::string passwd_home_folder();
 // directories have it), else below_home inside the home folder, else empty.
 std::string xdg_directory(const char* value, const char* below_home, const char* home,
                           std::string (*passwd_home)());
-// The same from this process's environment: $variable, else below_home in the home folder.
-std::string xdg_directory(const char* variable, const char* below_home);
-
-// The settings file read when MOK_INIT is unset: $XDG_CONFIG_HOME/mok/settings, else
-// ~/.config/mok/settings; empty without a home.
-std::string default_settings_path();
+// The settings file read when MOK_INIT is unset: $XDG_CONFIG_HOME/mok/settings (config_home),
+// else ~/.config/mok/settings; empty without a home.
+std::string default_settings_path(const char* config_home, const char* home,
+                                  std::string (*passwd_home)());
 
 }  // namespace mok

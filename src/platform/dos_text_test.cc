@@ -1,27 +1,20 @@
-#include "platform/dos_text_file.h"
+#include "platform/dos_text.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "mok_process.h"
 #include "sjis_text.h"
 
 namespace mok {
 namespace {
 
-using testing::temp_dir;
-using testing::write_file;
-
 // Every part that gets() hands out.  The buffer is filled with '#' first, so the terminator is
 // the last byte that is not '#' and a NUL inside a line shows.  convert asks for UTF-8 text to
 // be read as Shift_JIS.
 std::vector<std::string> parts(const std::string& bytes, int size = 256, bool convert = false) {
-  temp_dir dir;
-  write_file(dir.file("t.txt"), bytes);
-  dos_text_file f;
-  EXPECT_TRUE(f.open(dir.file("t.txt").c_str()));
+  dos_text f(bytes);
   if (convert) f.convert_utf8();
   std::vector<std::string> out;
   std::string buffer(size, '#');
@@ -33,7 +26,7 @@ std::vector<std::string> parts(const std::string& bytes, int size = 256, bool co
   return out;
 }
 
-TEST(DosTextFile, Lines) {
+TEST(DosText, Lines) {
   struct file_case {
     std::string bytes;
     std::vector<std::string> lines;
@@ -59,12 +52,12 @@ TEST(DosTextFile, Lines) {
   for (const file_case& c : cases) EXPECT_EQ(parts(c.bytes), c.lines) << c.bytes;
 }
 
-TEST(DosTextFile, SmallBuffers) {
+TEST(DosText, SmallBuffers) {
   EXPECT_EQ(parts("abcde\n", 3), (std::vector<std::string>{"ab", "cd", "e\n"}));
   EXPECT_EQ(parts("a\r\r\rb\n", 2), (std::vector<std::string>{"a", "b", "\n"}));
 }
 
-TEST(DosTextFile, Utf8ReadAsShiftJis) {
+TEST(DosText, Utf8ReadAsShiftJis) {
   using lines = std::vector<std::string>;
   const std::string kanji = "漢";  // three bytes of UTF-8, two of Shift_JIS
   std::string kanji_400;
@@ -85,25 +78,13 @@ TEST(DosTextFile, Utf8ReadAsShiftJis) {
       {"0x1A still ends the text", "日\x1a\xff\n", {sjis("日")}},
       {"Shift_JIS stays", sjis("日本") + "\n", {sjis("日本") + "\n"}},
       {"ASCII stays", "Default=/S00f\n", {"Default=/S00f\n"}},
-      // 1200 bytes of UTF-8, converted in chunks that never split a character: 800 bytes of
-      // Shift_JIS in parts of 255.
+      // 1200 bytes of UTF-8: 800 bytes of Shift_JIS in parts of 255.
       {"a long line",
        kanji_400 + "\n",
        {sjis_400.substr(0, 255), sjis_400.substr(255, 255), sjis_400.substr(510, 255),
         sjis_400.substr(765) + "\n"}},
   };
   for (const convert_case& c : cases) EXPECT_EQ(parts(c.bytes, 256, true), c.expected) << c.what;
-}
-
-TEST(DosTextFile, WhatCannotBeOpened) {
-  temp_dir dir;
-  dos_text_file f;
-  EXPECT_FALSE(f.open(dir.file("missing").c_str()));
-  EXPECT_FALSE(f.open(dir.path().c_str()));
-  EXPECT_FALSE(f.open(""));
-  EXPECT_FALSE(f.open(nullptr));
-  char buffer[8];
-  EXPECT_FALSE(f.gets(buffer, sizeof buffer));
 }
 
 }  // namespace

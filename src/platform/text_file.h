@@ -1,0 +1,22 @@
+// Files the user names, such as the settings file, read whole.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace mok {
+
+// True when something is at path, also what cannot be opened: false only when no such file is
+// there.
+bool file_exists(const char* path);
+
+// The largest file read whole: far beyond any settings file.
+constexpr std::size_t max_text_file = std::size_t{64} * 1024 * 1024;
+
+// The bytes of the regular file at path (a link to one counts), or nothing when it cannot be
+// opened, is anything but a regular file (a folder, a FIFO, a device, a socket) or is larger
+// than max_text_file.  Nothing is waited on: a FIFO is never opened for reading.
+std::optional<std::string> read_regular_file(const char* path);
+
+}  // namespace mok
