@@ -63,7 +63,7 @@ void set_slot(graphics& g, int16_t slot, const colour_triple& c) {
 
 int run_sequence(int argc, const char* const* argv, console& con, graphics& gfx,
                  const clock_fn& today, const settings_input& settings_file) {
-  // 1. The run's own state.
+  // The run's own state.
   arg_list args;
   layer_settings settings;
   int16_t graph_driver = PC98_DRIVER;
@@ -73,28 +73,28 @@ int run_sequence(int argc, const char* const* argv, console& con, graphics& gfx,
   const uint16_t line_pattern = user_line_pattern;
   date_strings dates;
 
-  // 2. The argument list: today's settings line, then the command line.
+  // The argument list: today's settings line, then the command line.
   list_overflow overflow;
   args.count = assemble_arg_list(argc, argv, args, con, today, overflow, settings_file);
 
-  // 3. A blank text screen for whatever the run shows.
+  // A blank text screen for whatever the run shows.
   con.clrscr();
 
-  // 4. The options; a help option ends the run here.  What did not fit the list is malformed.
+  // The options; a help option ends the run here.  What did not fit the list is malformed.
   parse_options(args, args.count, settings, con);
   if (overflow.happened) settings.param_error = 1;
 
-  // 5. The graphics system, which blanks and shows the plane.
+  // The graphics system, which blanks and shows the plane.
   gfx.registerbgidriver(pc98_driver);
   gfx.initgraph(&graph_driver, &graph_mode, "");
 
-  // 6. Starting the graphics system hid the cursor.
+  // Starting the graphics system hid the cursor.
   con._setcursortype(_NORMALCURSOR);
 
-  // 7. Today's date, for the labels.
+  // Today's date, for the labels.
   format_date_strings(dates, today());
 
-  // 8. and 9. The two ends that leave the plane blank and hidden.
+  // The parameter error and /C: the two ends that leave the plane blank and hidden.
   if (settings.param_error) {
     con.print(param_error_message);
     con.print_error(param_error_line(args, settings, overflow));
@@ -106,7 +106,7 @@ int run_sequence(int argc, const char* const* argv, console& con, graphics& gfx,
     return 1;
   }
 
-  // 10. The layers, in their fixed order, each in its own palette slot.
+  // The layers, in their fixed order, each in its own palette slot.
   if (settings.bg_given != 0) {
     set_slot(gfx, 0, settings.bg_rgb);
     paint_background(gfx);
@@ -142,10 +142,10 @@ int run_sequence(int argc, const char* const* argv, console& con, graphics& gfx,
     paint_stripes(gfx, settings.stripe_style, fill_pattern);
   }
 
-  // 11. Starting the graphics system switched the function-key line off.
+  // Starting the graphics system switched the function-key line off.
   con.function_key_line(true);
 
-  // 12. The graphics system stays open, so the picture stays shown.
+  // The graphics system stays open, so the picture stays shown.
   return 0;
 }
 
