@@ -466,6 +466,18 @@ display_check prepare_display_file(const std::string& path) {
   return check;
 }
 
+namespace {
+
+// One row of the plane, two pixels a byte, the left one in the high nibble.  Apart from the
+// encoder's callback, whose captures the compiler cannot tell from the row, the loop vectorizes.
+void pack_row(const uint8_t* __restrict pixels, uint8_t* __restrict packed) {
+  for (int x = 0; x < screen_width / 2; ++x) {
+    packed[x] = static_cast<uint8_t>((pixels[2 * x] & 0x0F) << 4 | (pixels[2 * x + 1] & 0x0F));
+  }
+}
+
+}  // namespace
+
 const char kept_copy_chunk[5] = "mkTC";
 
 std::vector<uint8_t> encode_display_png(const plane& p, const terminal_copy* copy) {
@@ -478,10 +490,7 @@ std::vector<uint8_t> encode_display_png(const plane& p, const terminal_copy* cop
   image.text_value = p.display_on ? "on" : "off";
   uint8_t row[screen_width / 2];
   std::vector<uint8_t> png = encode_indexed_png(image, [&p, &row](int y) {
-    const uint8_t* src = &p.pixels[static_cast<std::size_t>(y) * screen_width];
-    for (int x = 0; x < screen_width / 2; ++x) {
-      row[x] = static_cast<uint8_t>(((src[2 * x] & 0x0F) << 4) | (src[2 * x + 1] & 0x0F));
-    }
+    pack_row(&p.pixels[static_cast<std::size_t>(y) * screen_width], row);
     return row;
   });
   constexpr std::size_t end_chunk = 12;
