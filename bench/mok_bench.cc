@@ -19,24 +19,14 @@
 #include "platform/display_file.h"
 #include "platform/graphics.h"
 #include "platform/terminal_picture.h"
+#include "test_support.h"
 
 namespace {
 
 using namespace mok;
 
-std::FILE* null_output() {
-  static std::FILE* f = std::fopen("/dev/null", "w");
-  return f;
-}
-
-std::tm fixed_date() {
-  std::tm t{};
-  t.tm_year = 126;
-  t.tm_mon = 11;
-  t.tm_mday = 20;
-  t.tm_wday = 0;
-  return t;
-}
+using testing::fixed_date;
+using testing::null_output;
 
 // The README's sample line.
 const char* const sample_args[] = {"mok",    "/S012",         "/Fb124",       "/X1366", "/G20",

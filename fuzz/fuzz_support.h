@@ -22,23 +22,13 @@
 #include "front/settings_file.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
+#include "test_support.h"
 
 namespace mok::fuzzing {
 
-inline std::FILE* null_output() {
-  static std::FILE* f = std::fopen("/dev/null", "w");
-  return f;
-}
+using testing::null_output;
 
-// A Tuesday, 7 March 1995.
-inline std::tm fixed_date() {
-  std::tm t{};
-  t.tm_year = 95;
-  t.tm_mon = 2;
-  t.tm_mday = 7;
-  t.tm_wday = 2;
-  return t;
-}
+using testing::fixed_date;
 
 // The calendar date of a time in UTC, years 1 to far beyond 9999; the fixed date where the year
 // no longer fits the calendar's int.

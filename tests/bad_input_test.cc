@@ -35,10 +35,6 @@ const std::string bgi_error = "\r\nBGI Error: Graphics not initialized (use 'ini
 const std::string unknown_q_line =
     "mok: '/Q': no such option; the letters are S F X G Y 8 L R M V C ? H; see 'mok --help'\n";
 
-std::string param_error_text() {
-  return crlf(sjis("パラメータが違いますよ～ん\n"));
-}
-
 std::vector<std::string> many(int n, const std::string& option) {
   return std::vector<std::string>(static_cast<std::size_t>(n), option);
 }

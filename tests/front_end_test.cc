@@ -17,10 +17,6 @@ namespace {
 
 const std::string clear_screen = "\x1b[2J\x1b[H";
 
-std::string param_error_text() {
-  return crlf(sjis("パラメータが違いますよ～ん\n"));
-}
-
 bool blank_and_off(const std::string& display_path) {
   const auto image = read_display_file(display_path);
   if (!image) return false;

@@ -1,22 +1,24 @@
 #include "mok_process.h"
 
 #include <fcntl.h>
-#include <png.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "png_reader.h"
+#include "process.h"
 
 namespace mok::testing {
 
@@ -79,32 +81,14 @@ int spawn(const std::vector<std::string>& args, const mok_env& env,
     if (!remove) envs.push_back(e);
   }
 
-  std::vector<std::string> argv_s = command_prefix;
-  argv_s.push_back(MOK_BINARY);
-  argv_s.insert(argv_s.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : argv_s) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (std::string& e : envs) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  // A session of its own: the child must not find this process's terminal as its console.
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
-  pid_t pid = -1;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
-  return spawned == 0 ? pid : -1;
+  process_spec spec;
+  spec.argv = command_prefix;
+  spec.argv.push_back(MOK_BINARY);
+  spec.argv.insert(spec.argv.end(), args.begin(), args.end());
+  spec.env = envs;
+  spec.out = out_path;
+  spec.err = err_path;
+  return spawn_process(spec);
 }
 
 }  // namespace
@@ -114,34 +98,11 @@ int spawn_mok(const std::vector<std::string>& args, const mok_env& env) {
 }
 
 int wait_mok(int pid) {
-  if (pid < 0) return -1;
-  int wstatus = 0;
-  while (::waitpid(pid, &wstatus, 0) < 0) {
-    if (errno != EINTR) return -1;
-  }
-  return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  return wait_process(pid);
 }
 
 int wait_mok_for(int pid, int timeout_ms) {
-  if (pid < 0) return -1;
-  // A descriptor of the process becomes readable when it ends, so the wait is one poll with a
-  // timeout rather than a loop of sleeps.
-  const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-  if (pidfd >= 0) {
-    pollfd p{pidfd, POLLIN, 0};
-    int ready;
-    while ((ready = ::poll(&p, 1, timeout_ms)) < 0 && errno == EINTR) {
-    }
-    ::close(pidfd);
-    if (ready == 0) {
-      // The run leads a session of its own: its whole group goes, a shell and its mok alike.
-      ::kill(-pid, SIGKILL);
-      ::kill(pid, SIGKILL);
-      wait_mok(pid);
-      return -2;
-    }
-  }
-  return wait_mok(pid);
+  return wait_process(pid, timeout_ms);
 }
 
 process_result run_mok(const std::vector<std::string>& args, const mok_env& env,
@@ -200,53 +161,26 @@ process_result run_mok_on_terminal(const std::vector<std::string>& args, const m
 }
 
 std::optional<display_image> read_display_file(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return std::nullopt;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
+  const std::optional<std::string> bytes = read_file(path);
+  if (!bytes) return std::nullopt;
+  const std::optional<indexed_picture> picture = read_indexed_png(*bytes);
+  if (!picture || picture->width != screen_width || picture->height != screen_height) {
+    return std::nullopt;
+  }
   display_image image;
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(f);
-    return std::nullopt;
+  image.bit_depth = picture->bit_depth;
+  image.colour_type = picture->colour_type;
+  image.palette_entries = static_cast<int>(picture->palette.size());
+  std::copy(picture->index.begin(), picture->index.end(), image.screen.pixels.begin());
+  for (int i = 0; i < image.palette_entries && i < palette_size; ++i) {
+    const indexed_picture::entry& e = picture->palette[i];
+    image.screen.palette[i] = {static_cast<uint8_t>(e.r / 17), static_cast<uint8_t>(e.g / 17),
+                               static_cast<uint8_t>(e.b / 17)};
   }
-  png_init_io(png, f);
-  png_read_png(png, info, PNG_TRANSFORM_PACKING, nullptr);
-  // As stored, before the packing transform widened the pixels to bytes.
-  const auto raw = read_file(path).value_or("");
-  if (raw.size() > 25) {
-    image.bit_depth = static_cast<uint8_t>(raw[24]);
-    image.colour_type = static_cast<uint8_t>(raw[25]);
-  }
-  if (png_get_image_width(png, info) != screen_width ||
-      png_get_image_height(png, info) != screen_height) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(f);
-    return std::nullopt;
-  }
-  png_bytepp rows = png_get_rows(png, info);
-  for (int y = 0; y < screen_height; ++y) {
-    for (int x = 0; x < screen_width; ++x) image.screen.at(x, y) = rows[y][x];
-  }
-  png_colorp colours = nullptr;
-  int n = 0;
-  if (png_get_PLTE(png, info, &colours, &n) != 0) {
-    image.palette_entries = n;
-    for (int i = 0; i < n && i < palette_size; ++i) {
-      image.screen.palette[i] = {static_cast<uint8_t>(colours[i].red / 17),
-                                 static_cast<uint8_t>(colours[i].green / 17),
-                                 static_cast<uint8_t>(colours[i].blue / 17)};
-    }
-  }
-  png_textp texts = nullptr;
-  int text_count = 0;
-  png_get_text(png, info, &texts, &text_count);
-  for (int i = 0; i < text_count; ++i) {
-    if (std::string(texts[i].key) == "Display") image.display_text = texts[i].text;
+  for (const auto& [key, value] : picture->texts) {
+    if (key == "Display") image.display_text = value;
   }
   image.screen.display_on = image.display_text == "on";
-  png_destroy_read_struct(&png, &info, nullptr);
-  std::fclose(f);
   return image;
 }
 

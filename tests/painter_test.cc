@@ -8,20 +8,12 @@
 
 #include "front/run.h"
 #include "paint/test_screen.h"
+#include "test_support.h"
 
 namespace mok {
 namespace {
 
 // Tuesday 7 March 1995.
-std::tm fixed_day() {
-  std::tm t{};
-  t.tm_year = 95;
-  t.tm_mon = 2;
-  t.tm_mday = 7;
-  t.tm_wday = 2;
-  return t;
-}
-
 // One run on a fresh screen, with no settings file.
 class Painter : public ::testing::Test {
  protected:
@@ -30,7 +22,7 @@ class Painter : public ::testing::Test {
     std::vector<const char*> argv;
     for (const std::string& o : options) argv.push_back(o.c_str());
     argv.push_back(nullptr);
-    return run(static_cast<int>(options.size()), argv.data(), s.con(), s.g(), fixed_day);
+    return run(static_cast<int>(options.size()), argv.data(), s.con(), s.g(), testing::fixed_date);
   }
 };
 

@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <cstdio>
 #include <cstring>
 
 namespace mok::testing {
@@ -67,6 +68,65 @@ std::optional<indexed_picture> read_indexed_png(const std::vector<uint8_t>& byte
 
 std::optional<indexed_picture> read_indexed_png(const std::string& bytes) {
   return read_indexed_png(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+}
+
+std::optional<screenshot> read_rgb_png(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return std::nullopt;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  screenshot shot;
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(f);
+    return std::nullopt;
+  }
+  png_init_io(png, f);
+  png_read_info(png, info);
+  png_set_expand(png);
+  png_set_strip_16(png);
+  png_set_strip_alpha(png);
+  png_set_gray_to_rgb(png);
+  png_read_update_info(png, info);
+  shot.width = static_cast<int>(png_get_image_width(png, info));
+  shot.height = static_cast<int>(png_get_image_height(png, info));
+  if (png_get_rowbytes(png, info) != static_cast<std::size_t>(shot.width) * 3) {
+    png_error(png, "not RGB");
+  }
+  shot.pixels.resize(static_cast<std::size_t>(shot.width) * shot.height * 3);
+  std::vector<png_bytep> row_pointers(shot.height);
+  for (int y = 0; y < shot.height; ++y) {
+    row_pointers[y] = &shot.pixels[static_cast<std::size_t>(y) * shot.width * 3];
+  }
+  png_read_image(png, row_pointers.data());
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(f);
+  return shot;
+}
+
+void write_rgb_png(const screenshot& shot, int left, int top, int width, int height,
+                   const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+    return;
+  }
+  png_init_io(png, f);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = top; y < top + height; ++y) {
+    png_write_row(png, const_cast<png_bytep>(
+                           &shot.pixels[(static_cast<std::size_t>(y) * shot.width + left) * 3]));
+  }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(f);
 }
 
 }  // namespace mok::testing

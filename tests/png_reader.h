@@ -1,4 +1,5 @@
-// PNG images read back for tests: the indexed pictures mok writes, decoded one byte a pixel.
+// PNG images read back for tests: the indexed pictures mok writes, decoded one byte a pixel, and
+// screenshots of any kind as 8-bit RGB.
 #pragma once
 
 #include <cstdint>
@@ -26,5 +27,27 @@ struct indexed_picture {
 // Nothing when the bytes are no PNG or not an indexed one.
 std::optional<indexed_picture> read_indexed_png(const std::string& bytes);
 std::optional<indexed_picture> read_indexed_png(const std::vector<uint8_t>& bytes);
+
+struct rgb {
+  int r, g, b;
+  bool operator==(const rgb& o) const { return r == o.r && g == o.g && b == o.b; }
+};
+
+struct screenshot {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> pixels;  // 8-bit RGB, row by row
+  rgb at(int x, int y) const {
+    const uint8_t* p = &pixels[(static_cast<std::size_t>(y) * width + x) * 3];
+    return {p[0], p[1], p[2]};
+  }
+};
+
+// Any PNG, turned into 8-bit RGB.
+std::optional<screenshot> read_rgb_png(const std::string& path);
+
+// The part of a screenshot from (left, top), width by height, as a PNG file.
+void write_rgb_png(const screenshot& shot, int left, int top, int width, int height,
+                   const std::string& path);
 
 }  // namespace mok::testing

@@ -34,4 +34,9 @@ inline std::string crlf(const std::string& text) {
   return out;
 }
 
+// The parameter error's text on standard output, as the machine writes it (the C locale).
+inline std::string param_error_text() {
+  return crlf(sjis("パラメータが違いますよ～ん\n"));
+}
+
 }  // namespace mok

@@ -1,10 +1,8 @@
 #include "x_terminal.h"
 
 #include <fcntl.h>
-#include <png.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +12,8 @@
 #include <cstdlib>
 #include <sstream>
 #include <thread>
+
+#include "process.h"
 
 namespace mok::testing {
 
@@ -55,27 +55,13 @@ bool wait_until(const std::function<bool()>& condition, milliseconds limit) {
 
 child::child(std::vector<std::string> argv, std::vector<std::string> env, const std::string& log,
              int fd_3) {
-  std::vector<char*> argv_p;
-  for (std::string& a : argv) argv_p.push_back(a.data());
-  argv_p.push_back(nullptr);
-  std::vector<char*> env_p;
-  for (std::string& e : env) env_p.push_back(e.data());
-  env_p.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  if (fd_3 >= 0) posix_spawn_file_actions_adddup2(&actions, fd_3, 3);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
-  if (::posix_spawn(&pid_, argv_p[0], &actions, &attr, argv_p.data(), env_p.data()) != 0) {
-    pid_ = -1;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
+  process_spec spec;
+  spec.argv = std::move(argv);
+  spec.env = std::move(env);
+  spec.out = log;
+  spec.append = true;
+  spec.fd_3 = fd_3;
+  pid_ = spawn_process(spec);
 }
 
 child::~child() {
@@ -120,65 +106,6 @@ std::optional<int> run_tool(const std::vector<std::string>& argv,
   child tool(argv, env, log);
   if (!tool.started()) return std::nullopt;
   return tool.wait_for(tool_timeout);
-}
-
-std::optional<screenshot> read_rgb_png(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return std::nullopt;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  screenshot shot;
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(f);
-    return std::nullopt;
-  }
-  png_init_io(png, f);
-  png_read_info(png, info);
-  png_set_expand(png);
-  png_set_strip_16(png);
-  png_set_strip_alpha(png);
-  png_set_gray_to_rgb(png);
-  png_read_update_info(png, info);
-  shot.width = static_cast<int>(png_get_image_width(png, info));
-  shot.height = static_cast<int>(png_get_image_height(png, info));
-  if (png_get_rowbytes(png, info) != static_cast<std::size_t>(shot.width) * 3) {
-    png_error(png, "not RGB");
-  }
-  shot.pixels.resize(static_cast<std::size_t>(shot.width) * shot.height * 3);
-  std::vector<png_bytep> row_pointers(shot.height);
-  for (int y = 0; y < shot.height; ++y) {
-    row_pointers[y] = &shot.pixels[static_cast<std::size_t>(y) * shot.width * 3];
-  }
-  png_read_image(png, row_pointers.data());
-  png_destroy_read_struct(&png, &info, nullptr);
-  std::fclose(f);
-  return shot;
-}
-
-void write_rgb_png(const screenshot& shot, int left, int top, int width, int height,
-                   const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-    return;
-  }
-  png_init_io(png, f);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = top; y < top + height; ++y) {
-    png_write_row(png, const_cast<png_bytep>(
-                           &shot.pixels[(static_cast<std::size_t>(y) * shot.width + left) * 3]));
-  }
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  std::fclose(f);
 }
 
 bool near(rgb a, rgb b, int tolerance) {

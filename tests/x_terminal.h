@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "mok_process.h"
+#include "png_reader.h"
 
 namespace mok::testing {
 
@@ -57,28 +58,6 @@ class child {
 // Runs a tool to its end, its output in a file: the status, or nothing on a timeout.
 std::optional<int> run_tool(const std::vector<std::string>& argv,
                             const std::vector<std::string>& env, const std::string& log);
-
-struct rgb {
-  int r, g, b;
-  bool operator==(const rgb& o) const { return r == o.r && g == o.g && b == o.b; }
-};
-
-struct screenshot {
-  int width = 0;
-  int height = 0;
-  std::vector<uint8_t> pixels;  // 8-bit RGB, row by row
-  rgb at(int x, int y) const {
-    const uint8_t* p = &pixels[(static_cast<std::size_t>(y) * width + x) * 3];
-    return {p[0], p[1], p[2]};
-  }
-};
-
-// Any PNG, turned into 8-bit RGB.
-std::optional<screenshot> read_rgb_png(const std::string& path);
-
-// The part of a screenshot from (left, top), width by height, as a PNG file.
-void write_rgb_png(const screenshot& shot, int left, int top, int width, int height,
-                   const std::string& path);
 
 bool near(rgb a, rgb b, int tolerance = 48);
 std::string hex(rgb c);

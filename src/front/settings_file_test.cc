@@ -11,20 +11,20 @@
 #include "mok_process.h"
 #include "platform/run_exit.h"
 #include "sjis_text.h"
+#include "test_support.h"
 
 namespace mok {
 namespace {
 
 enum weekday { sunday, monday, tuesday, wednesday, thursday, friday, saturday };
 
-int fake_weekday = wednesday;
-std::tm fake_today() {
-  std::tm t{};
-  t.tm_year = 2026 - 1900;
-  t.tm_mon = 0;
-  t.tm_mday = 7;
-  t.tm_wday = fake_weekday;
-  return t;
+// The fixed date, on the weekday asked for.
+clock_fn on_weekday(int weekday) {
+  return [weekday] {
+    std::tm t = testing::fixed_date();
+    t.tm_wday = weekday;
+    return t;
+  };
 }
 
 // Every byte after an entry's text is NUL, in every entry.
@@ -57,7 +57,6 @@ class SettingsFile : public ::testing::Test {
   }
 
   assembled assemble(const std::vector<std::string>& args, int weekday = wednesday) {
-    fake_weekday = weekday;
     std::vector<const char*> argv;
     for (const std::string& a : args) argv.push_back(a.c_str());
     arg_list list;
@@ -66,7 +65,7 @@ class SettingsFile : public ::testing::Test {
     assembled result;
     list_overflow overflow;
     const int16_t count = assemble_arg_list(int(argv.size()), argv.data(), list, out.con(),
-                                            fake_today, overflow, settings_);
+                                            on_weekday(weekday), overflow, settings_);
     result.overflow = overflow.happened;
     EXPECT_EQ(count, list.count);
     EXPECT_TRUE(padded_with_nul(list));
@@ -187,8 +186,7 @@ TEST_F(SettingsFile, ReadReturnsZeroAndTouchesNothingWithoutSettings) {
     std::memset(list.entry, 'x', sizeof list.entry);
     int16_t count = 77;
     console_capture out;
-    fake_weekday = tuesday;
-    EXPECT_EQ(read_settings_file(list, count, out.con(), fake_today, settings_), 0);
+    EXPECT_EQ(read_settings_file(list, count, out.con(), on_weekday(tuesday), settings_), 0);
     EXPECT_EQ(count, 77);
     for (const auto& entry : list.entry) {
       for (char c : entry) ASSERT_EQ(c, 'x');
@@ -199,7 +197,7 @@ TEST_F(SettingsFile, ReadReturnsZeroAndTouchesNothingWithoutSettings) {
   arg_list list;
   int16_t count = 77;
   console_capture out;
-  EXPECT_EQ(read_settings_file(list, count, out.con(), fake_today, settings_), 1);
+  EXPECT_EQ(read_settings_file(list, count, out.con(), on_weekday(wednesday), settings_), 1);
   EXPECT_EQ(count, 0);
 }
 
@@ -207,9 +205,8 @@ TEST_F(SettingsFile, ReadReturnsZeroAndTouchesNothingWithoutSettings) {
 // name, which may hold anything, is printed as data.
 TEST_F(SettingsFile, FileThatCannotBeOpened) {
   const std::string long_path = "/tmp/" + std::string(3000, 'p');
-  for (const std::string& path :
-       {std::string("/tmp/missing.ini"), std::string("/no/such/%s%n%x"), long_path,
-        std::string("")}) {
+  for (const std::string& path : {std::string("/tmp/missing.ini"), std::string("/no/such/%s%n%x"),
+                                  long_path, std::string("")}) {
     settings_input unreadable;
     unreadable.named = true;
     unreadable.name = path;
@@ -219,7 +216,7 @@ TEST_F(SettingsFile, FileThatCannotBeOpened) {
     list_overflow overflow;
     const char* argv[] = {"mok", "/S00f"};
     try {
-      assemble_arg_list(2, argv, list, out.con(), fake_today, overflow, unreadable);
+      assemble_arg_list(2, argv, list, out.con(), on_weekday(wednesday), overflow, unreadable);
     } catch (const run_exit& e) {
       status = e.status;
     }
