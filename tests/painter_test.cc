@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "front/run.h"
-#include "paint/test_screen.h"
+#include "test_screen.h"
 #include "test_support.h"
 
 namespace mok {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "paint/test_screen.h"
+#include "test_screen.h"
 
 namespace mok {
 namespace {

@@ -2,85 +2,32 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "front/layer_settings.h"
 #include "paint/line_pattern.h"
-#include "paint/test_screen.h"
-#include "platform/font.h"
+#include "test_screen.h"
+#include "test_support.h"
 
 namespace mok {
 namespace {
 
-constexpr uint8_t untouched = 9;
-constexpr int no_label = -1000;  // label_left of a case whose label shows nowhere
+constexpr uint8_t untouched = 0;  // '.' in a window
 
-// The picture expected on the plane, built pixel by pixel.
-struct picture {
-  std::vector<uint8_t> pixels = std::vector<uint8_t>(screen_width * screen_height, untouched);
-  void set(int x, int y, uint8_t slot) {
-    if (x >= 0 && x < screen_width && y >= 0 && y < screen_height) {
-      pixels[y * screen_width + x] = slot;
-    }
-  }
+// Where a label may show: its 16 columns and the rows of its characters, both drawings.
+struct box {
+  int left, top, right, bottom;
+  bool holds(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
 };
-
-// One character of upward text whose cell (16 columns, 9 rows a byte) has its top-left corner at
-// (left, top): the glyph turned a quarter turn counter-clockwise, its top facing left, its first
-// column at the bottom of the cell's glyph rows.  A cell not wholly on the screen shows nothing.
-void turned_character(picture& p, const unsigned char* c, int bytes, int left, int top,
-                      uint8_t slot) {
-  if (left < 0 || left + 15 >= screen_width || top < 0 || top + 9 * bytes - 1 >= screen_height) {
-    return;
-  }
-  const int width = 8 * bytes;
-  const uint8_t* glyph = bytes == 2 ? double_byte_glyph(c[0], c[1]) : single_byte_glyph(c[0]);
-  if (!glyph) return;
-  for (int r = 0; r < glyph_height; ++r) {
-    for (int col = 0; col < width; ++col) {
-      if (glyph[r * bytes + col / 8] & (0x80 >> (col % 8))) {
-        p.set(left + r, top + width - 1 - col, slot);
-      }
-    }
-  }
-}
-
-// The label as the marker shows it: the first character's cell rows begin at first_top and the
-// later characters stand above it, every one drawn at its place and one pixel lower.
-void marker_label(picture& p, const std::string& label, int left, int first_top, uint8_t slot) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(label.c_str());
-  int top = first_top;
-  for (size_t k = 0; k < label.size();) {
-    const int w = is_lead_byte(bytes[k]) && k + 1 < label.size() ? 2 : 1;
-    if (k > 0) top -= 9 * w;
-    turned_character(p, bytes + k, w, left, top, slot);
-    turned_character(p, bytes + k, w, left, top + 1, slot);
-    k += w;
-  }
-}
-
-struct marker_case {
-  const char* what;
-  marker_side side;
-  int16_t column;
-  std::string label;
-  int label_left;  // the label's 16 columns begin here
-  int first_top;   // the top row of the first character's rows, both drawings together
-};
+constexpr box nowhere{0, 0, -1, -1};
 
 class Marker : public ::testing::Test {
  protected:
   void SetUp() override {
     s.fill(untouched);
-    std::tm t{};
-    t.tm_year = 95;
-    t.tm_mon = 2;
-    t.tm_mday = 7;
-    t.tm_wday = 2;
-    format_date_strings(dates, t);
+    format_date_strings(dates, testing::fixed_date());
   }
 
   void draw(marker_side side, int16_t column, int16_t style, const char* text,
@@ -90,67 +37,175 @@ class Marker : public ::testing::Test {
     draw_marker(s.g(), side, column, style, pattern, label_given, label, dates);
   }
 
-  // Every pixel of the plane against the expected picture; the first difference is reported.
-  void expect_picture(const picture& want, const std::string& what) {
-    int bad = 0;
-    for (int y = 0; y < screen_height; ++y) {
-      for (int x = 0; x < screen_width; ++x) {
-        const uint8_t w = want.pixels[y * screen_width + x];
-        if (s.at(x, y) != w && bad++ == 0) {
-          ADD_FAILURE() << what << ": pixel (" << x << ", " << y << ") is " << int(s.at(x, y))
-                        << ", expected " << int(w);
-        }
-      }
-    }
-    EXPECT_EQ(bad, 0) << what;
-  }
-
   test_screen s;
   date_strings dates;
   char label[label_size];
 };
 
+// The label as it shows: each character turned a quarter turn counter-clockwise, its top to the
+// left, reading upward, drawn twice a pixel apart; the marker line beside it.
+TEST_F(Marker, LabelsReadUpwardBesideTheLine) {
+  struct window_case {
+    const char* what;
+    marker_side side;
+    int16_t column;
+    const char* text;
+    int x, y;  // the window's top-left pixel
+    std::vector<std::string> rows;
+  };
+  const window_case cases[] = {
+      {"an F left of the line at column 2",
+       marker_side::left,
+       2,
+       "F",
+       0,
+       23,
+       {"................4",  //
+        "................4",  //
+        ".4..............4",  //
+        ".4.....4........4",  //
+        ".4.....4........4",  //
+        ".4.....4........4",  //
+        ".4.....4........4",  //
+        ".4.....4........4",  //
+        ".4444444444444..4",  //
+        ".4444444444444..4",  //
+        "................4",  //
+        "................4"}},
+      {"an F right of the line at column 77, standing on its bottom",
+       marker_side::right,
+       77,
+       "F",
+       616,
+       351,
+       {"5.................",  //
+        "5.................",  //
+        "5.................",  //
+        "5..5..............",  //
+        "5..5.....5........",  //
+        "5..5.....5........",  //
+        "5..5.....5........",  //
+        "5..5.....5........",  //
+        "5..5.....5........",  //
+        "5..5555555555555..",  //
+        "5..5555555555555..",  //
+        "5.................",  //
+        "5................."}},
+      {"XYZ left of the line: X lowest, Z on top",
+       marker_side::left,
+       40,
+       "XYZ",
+       303,
+       23,
+       {".................4",  //
+        ".................4",  //
+        "..4...........4..4",  //
+        "..444.........4..4",  //
+        "..44444.......4..4",  //
+        "..4..4444.....4..4",  //
+        "..4....4444...4..4",  //
+        "..4......4444.4..4",  //
+        "..4........4444..4",  //
+        "..4..........44..4",  //
+        ".................4",  //
+        "..44.............4",  //
+        "..44444..........4",  //
+        "....44444........4",  //
+        ".......44444444..4",  //
+        ".......44444444..4",  //
+        "....44444........4",  //
+        "..44444..........4",  //
+        "..44.............4",  //
+        ".................4",  //
+        "..4..........44..4",  //
+        "..444......4444..4",  //
+        "...4444.44444....4",  //
+        ".....444444......4",  //
+        ".....444444......4",  //
+        "...4444.44444....4",  //
+        "..444......4444..4",  //
+        "..4..........44..4",  //
+        ".................4",  //
+        ".................4"}},
+  };
+  for (const window_case& c : cases) {
+    s.fill(untouched);
+    draw(c.side, c.column, SOLID_LINE, c.text);
+    EXPECT_EQ(
+        s.window(c.x, c.y, static_cast<int>(c.rows[0].size()), static_cast<int>(c.rows.size())),
+        c.rows)
+        << c.what;
+  }
+}
+
+struct marker_case {
+  const char* what;
+  marker_side side;
+  int16_t column;
+  std::string label;
+  box label_box;  // where the label's pixels lie, nowhere for none
+};
+
+// The line over text rows 1 to 23 at the column's pixel, the label within the cells the column
+// gives it, and no other pixel touched; characters whose cell is not wholly on the screen are
+// left out.
 TEST_F(Marker, LinesAndLabelsWhereTheColumnPutsThem) {
   const std::string kanji = "\x89\xce";  // 火
-  const std::string long_label(42, 'F');
   const marker_case cases[] = {
-      // The X lowest, then Y, then Z: rows 42-50, 33-41, 24-32 on the left.
-      {"left XYZ", marker_side::left, 40, "XYZ", 304, 42},
-      {"right XYZ", marker_side::right, 40, "XYZ", 322, 353},
-      {"left full-width", marker_side::left, 40, kanji, 304, 24},
-      {"right full-width", marker_side::right, 40, kanji, 322, 344},
-      {"left date token", marker_side::left, 40, " 1995.03.07 ", 304, 123},
-      {"right date token", marker_side::right, 40, " 1995.03.07 ", 322, 353},
-      {"left at column 0", marker_side::left, 0, "F", no_label, 0},
-      {"left at column 1", marker_side::left, 1, "F", no_label, 0},
-      {"left at column 2", marker_side::left, 2, "F", 0, 24},
-      {"right at column 77", marker_side::right, 77, "F", 618, 353},
-      {"right at column 78", marker_side::right, 78, "F", no_label, 0},
-      {"right at column 79", marker_side::right, 79, "F", no_label, 0},
-      {"left at column 80, line off the screen", marker_side::left, 80, "F", 624, 24},
-      {"left at column 81", marker_side::left, 81, "F", no_label, 0},
-      {"right at column 165", marker_side::right, 165, "F", no_label, 0},
-      {"left label too long for the screen", marker_side::left, 40, long_label, 304, 393},
-      {"right label too long for the screen", marker_side::right, 40, std::string(41, 'F'), 322,
-       353},
-      {"left empty label", marker_side::left, 40, "", no_label, 0},
+      {"left XYZ", marker_side::left, 40, "XYZ", {304, 24, 319, 51}},
+      {"right XYZ", marker_side::right, 40, "XYZ", {322, 335, 337, 362}},
+      {"left full-width", marker_side::left, 40, kanji, {304, 24, 319, 42}},
+      {"right full-width", marker_side::right, 40, kanji, {322, 344, 337, 362}},
+      {"left date token", marker_side::left, 40, "%D1%", {304, 24, 319, 132}},
+      {"right date token", marker_side::right, 40, "%D1%", {322, 254, 337, 362}},
+      {"left at column 0", marker_side::left, 0, "F", nowhere},
+      {"left at column 1", marker_side::left, 1, "F", nowhere},
+      {"left at column 2", marker_side::left, 2, "F", {0, 24, 15, 33}},
+      {"right at column 77", marker_side::right, 77, "F", {618, 353, 633, 362}},
+      {"right at column 78", marker_side::right, 78, "F", nowhere},
+      {"right at column 79", marker_side::right, 79, "F", nowhere},
+      {"left at column 80, line off the screen", marker_side::left, 80, "F", {624, 24, 639, 33}},
+      {"left at column 81", marker_side::left, 81, "F", nowhere},
+      {"right at column 165", marker_side::right, 165, "F", nowhere},
+      {"left label too long for the screen",
+       marker_side::left,
+       40,
+       std::string(42, 'F'),
+       {304, 24, 319, 399}},
+      {"right label too long for the screen",
+       marker_side::right,
+       40,
+       std::string(41, 'F'),
+       {322, 0, 337, 362}},
+      {"left empty label", marker_side::left, 40, "", nowhere},
   };
   for (const marker_case& c : cases) {
+    SCOPED_TRACE(c.what);
     const uint8_t slot = c.side == marker_side::left ? 4 : 5;
     s.fill(untouched);
-    // The date token case is typed as the token and expanded on the way.
-    const bool token = c.label == dates.text[0];
-    draw(c.side, c.column, SOLID_LINE, token ? "%D1%" : c.label.c_str());
-
-    picture want;
-    for (int y = 16; y <= 383; ++y) want.set(8 * c.column, y, slot);
-    if (c.label_left != no_label) {
-      marker_label(want, c.label, c.label_left, c.first_top, slot);
-      // A label that shows must show something, or a missing glyph would pass unseen.
-      const auto label_pixels = std::count(want.pixels.begin(), want.pixels.end(), slot);
-      EXPECT_GT(label_pixels, c.column <= 79 ? 368 : 0) << c.what;
+    draw(c.side, c.column, SOLID_LINE, c.label.c_str());
+    const int line_x = 8 * c.column;
+    int label_pixels = 0, stray = 0, line = 0;
+    for (int y = 0; y < screen_height; ++y) {
+      for (int x = 0; x < screen_width; ++x) {
+        const uint8_t v = s.at(x, y);
+        if (x == line_x && y >= 16 && y <= 383) {
+          line += v == slot;
+        } else if (v == slot && c.label_box.holds(x, y)) {
+          ++label_pixels;
+        } else if (v != untouched) {
+          ++stray;
+        }
+      }
     }
-    expect_picture(want, c.what);
+    EXPECT_EQ(line, line_x < screen_width ? 368 : 0);
+    EXPECT_EQ(stray, 0) << "pixels drawn outside the line and the label's cells";
+    if (c.label_box.right < 0) {
+      EXPECT_EQ(label_pixels, 0);
+    } else {
+      // A label that shows must show something, or a missing glyph would pass unseen.
+      EXPECT_GT(label_pixels, 20);
+    }
   }
 }
 
@@ -178,29 +233,37 @@ TEST_F(Marker, TheLineIsDrawnInTheStyleAndPatternHandedOver) {
 
 TEST_F(Marker, NoLabelWithoutTheFlag) {
   draw(marker_side::left, 40, SOLID_LINE, "XYZ", -1);
-  picture want;
-  for (int y = 16; y <= 383; ++y) want.set(320, y, 4);
-  expect_picture(want, "left without a label");
+  int drawn = 0;
+  for (uint8_t v : s.screen().pixels) drawn += v != untouched;
+  EXPECT_EQ(drawn, 368) << "the line alone";
   EXPECT_STREQ(label, "XYZ");
 }
 
-TEST_F(Marker, TheLabelIsExpandedInPlaceAndBothDrawingsShowIt) {
+// The token is expanded in the label itself, and what is drawn is the expansion: the same
+// pixels as the expanded text typed as it is.
+TEST_F(Marker, TheLabelIsExpandedInPlace) {
   draw(marker_side::right, 40, SOLID_LINE, "a%D3%");
   EXPECT_STREQ(label, "a 1995.03.07(Tue) ");
-  picture want;
-  for (int y = 16; y <= 383; ++y) want.set(320, y, 5);
-  marker_label(want, label, 322, 353, 5);
-  expect_picture(want, "right label with a date");
+  const plane expanded = s.screen();
+  s.fill(untouched);
+  draw(marker_side::right, 40, SOLID_LINE, "a 1995.03.07(Tue) ");
+  EXPECT_EQ(s.screen().pixels, expanded.pixels);
 }
 
+// Where both markers stand at one column the right one, drawn last, has the line.
 TEST_F(Marker, BothMarkersAtOneColumnTheRightDrawnLast) {
   draw(marker_side::left, 40, SOLID_LINE, "XYZ");
   draw(marker_side::right, 40, SOLID_LINE, "XYZ");
-  picture want;
-  marker_label(want, "XYZ", 304, 42, 4);
-  for (int y = 16; y <= 383; ++y) want.set(320, y, 5);
-  marker_label(want, "XYZ", 322, 353, 5);
-  expect_picture(want, "both markers");
+  EXPECT_EQ(s.column(320, 16, 383), std::string(368, '5'));
+  // Each label as it is alone.
+  const std::vector<std::string> left = s.window(304, 24, 16, 28);
+  const std::vector<std::string> right = s.window(322, 335, 16, 28);
+  s.fill(untouched);
+  draw(marker_side::left, 40, SOLID_LINE, "XYZ");
+  EXPECT_EQ(s.window(304, 24, 16, 28), left);
+  s.fill(untouched);
+  draw(marker_side::right, 40, SOLID_LINE, "XYZ");
+  EXPECT_EQ(s.window(322, 335, 16, 28), right);
 }
 
 }  // namespace

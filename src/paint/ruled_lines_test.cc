@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "paint/test_screen.h"
+#include "test_screen.h"
 
 namespace mok {
 namespace {

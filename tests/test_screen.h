@@ -1,10 +1,11 @@
 // For the painter's tests: a started graphics system whose plane the tests read back, with its
-// console output thrown away.
+// console output thrown away, and the plane shown as rows of characters.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/graphics.h"
@@ -38,6 +39,12 @@ class test_screen {
     std::string s;
     for (int y = y0; y <= y1; ++y) s += slot_char(at(x, y));
     return s;
+  }
+  // The window of width by height pixels from (x0, y0), a row of characters each.
+  std::vector<std::string> window(int x0, int y0, int width, int height) const {
+    std::vector<std::string> rows;
+    for (int y = y0; y < y0 + height; ++y) rows.push_back(row(y, x0, x0 + width - 1));
+    return rows;
   }
 
  private:
