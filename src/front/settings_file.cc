@@ -32,13 +32,6 @@ struct day_settings {
   char slot[slot_count][line_size] = {};
 };
 
-// The length of text, or limit if it is longer, without reading past limit bytes.
-std::size_t bounded_length(const char* text, std::size_t limit) {
-  std::size_t n = 0;
-  while (n < limit && text[n] != '\0') ++n;
-  return n;
-}
-
 // Puts n bytes of text into an entry and NUL over the rest of it.
 void store_entry(char (&entry)[arg_entry_size], const char* text, std::size_t n) {
   std::memcpy(entry, text, n);
@@ -156,14 +149,14 @@ int16_t assemble_arg_list(int argc, const char* const* argv, arg_list& list, con
     list.settings_entries = top;
   } else if (argc > 0 && argv != nullptr && argv[0] != nullptr) {
     // Entry 0 is never parsed, so a program path too long for it is simply cut.
-    store_entry(list.entry[0], argv[0], bounded_length(argv[0], arg_entry_size - 1));
+    store_entry(list.entry[0], argv[0], ::strnlen(argv[0], arg_entry_size - 1));
     used = 1;
   }
 
   // An argument that does not fit, by its length or for want of entries, ends the list there.
   for (int a = 1; !overflow.happened && argv != nullptr && a < argc; ++a) {
     if (argv[a] == nullptr) break;
-    const std::size_t n = bounded_length(argv[a], arg_entry_size);
+    const std::size_t n = ::strnlen(argv[a], arg_entry_size);
     if (used >= arg_list_entries || n > arg_entry_size - 1) {
       overflow.happened = true;
       overflow.too_long = n > arg_entry_size - 1;

@@ -1,6 +1,7 @@
 // The date a marker label can carry, and the substitution of its token.
 #include "paint/date_strings.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -28,10 +29,10 @@ const char* weekday_name(const char* const* names, int wday) {
   return wday >= 0 && wday < 7 ? names[wday] : "";
 }
 
-// Length of a text in a buffer of the given size; a buffer without its NUL counts as full.
-std::size_t bounded_length(const char* text, std::size_t size) {
-  const void* nul = std::memchr(text, '\0', size);
-  return nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - text) : size - 1;
+// Length of a text in a buffer of the given size; a buffer without its NUL counts as full, its
+// last byte kept for the terminator.
+std::size_t length_in_buffer(const char* text, std::size_t size) {
+  return std::min(::strnlen(text, size), size - 1);
 }
 
 }  // namespace
@@ -62,7 +63,7 @@ void format_date_strings(date_strings& out, const std::tm& today) {
 
 void expand_date_token(char* label, const date_strings& dates) {
   if (!label) return;
-  const std::size_t length = bounded_length(label, label_size);
+  const std::size_t length = length_in_buffer(label, label_size);
 
   // Only the first "%D" counts; a malformed token there leaves the label as typed.
   std::size_t p = 0;
@@ -76,7 +77,7 @@ void expand_date_token(char* label, const date_strings& dates) {
 
   // The whole result first, then as much of it as the label holds.
   const char* date = dates.text[digit - '1'];
-  const std::size_t date_length = bounded_length(date, date_string_size);
+  const std::size_t date_length = length_in_buffer(date, date_string_size);
   const std::size_t tail = p + 4;
   char result[label_size + date_string_size];
   std::memcpy(result, label, p);
