@@ -3,14 +3,14 @@
 
 #include <cstdint>
 
+#include "paint/label.h"
+
 namespace mok {
 
 // Red, green and blue intensities, 0 to 15 each.
 struct colour_triple {
   int16_t r = 0, g = 0, b = 0;
 };
-
-constexpr int label_size = 128;  // at most 127 bytes of text and a NUL
 
 // An absent layer has -1 in its style or flag field; /S and /C use flags 0 and 1.
 struct layer_settings {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "front/layer_settings.h"
+#include "paint/label.h"
 #include "platform/font.h"
 
 namespace mok {

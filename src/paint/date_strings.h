@@ -3,6 +3,8 @@
 
 #include <ctime>
 
+#include "paint/label.h"
+
 namespace mok {
 
 constexpr int date_string_count = 6;
@@ -20,9 +22,9 @@ extern const char* const japanese_weekday_names[7];  // Shift_JIS
 // printed as it stands and cut at the buffer's end; a weekday outside 0 to 6 has no name.
 void format_date_strings(date_strings& out, const std::tm& today);
 
-// Replaces the first well-formed date token %Dn% (n from 1 to 6) in label, a 128-byte buffer.
-// Only the first "%D" is looked at.  A result longer than 127 bytes is cut to fit, never in the
-// middle of a Shift_JIS pair.
+// Replaces the first well-formed date token %Dn% (n from 1 to 6) in label, a buffer of
+// label_size bytes.  Only the first "%D" is looked at.  A result longer than label_size - 1 bytes
+// is cut to fit, never in the middle of a Shift_JIS pair.
 void expand_date_token(char* label, const date_strings& dates);
 
 }  // namespace mok

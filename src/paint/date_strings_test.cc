@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "front/layer_settings.h"
+#include "paint/label.h"
 
 namespace mok {
 namespace {

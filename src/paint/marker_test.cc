@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "front/layer_settings.h"
+#include "paint/label.h"
 #include "paint/line_pattern.h"
 #include "test_screen.h"
 #include "test_support.h"
