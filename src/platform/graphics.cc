@@ -1,8 +1,8 @@
 // The graphics library with its PC-9801 driver, emulated on the plane in memory.
 //
 // An argument out of range is refused: the call changes nothing.  Coordinates are taken as int so
-// that a point just off the screen (x = -1, x = 640) or far away clips without fault; every
-// primitive clips first and then loops over visible pixels only.
+// that a point just off the screen (x = -1, x = 640) or far away clips without fault; the raster
+// core does the clipping and the pixels.
 #include "platform/graphics.h"
 
 #include <algorithm>
@@ -22,9 +22,6 @@ const char bgi_not_initialized_message[] =
     "\nBGI Error: Graphics not initialized (use 'initgraph')\n\n";
 
 namespace {
-
-// 128-bit arithmetic for clipping lines whose end points lie anywhere in the int range.
-__extension__ using wide = __int128;
 
 // Line patterns of SOLID_LINE to DASHED_LINE.  Bit 15 falls on a line's first pixel.
 constexpr uint16_t line_style_patterns[USERBIT_LINE] = {0xFFFF, 0xCCCC, 0xFC78, 0xF8F8};
@@ -53,17 +50,6 @@ constexpr int max_advance = 1024;
 
 bool valid_slot(int slot) {
   return slot >= 0 && slot < palette_size;
-}
-
-// Smallest integer not below a / b, for b > 0.
-wide ceil_div(wide a, wide b) {
-  return a >= 0 ? (a + b - 1) / b : -((-a) / b);
-}
-
-// True when the box of columns [left, left + width) and rows [top, top + height) lies wholly on
-// the screen.
-bool on_screen(int64_t left, int64_t top, int64_t width, int64_t height) {
-  return left >= 0 && top >= 0 && left + width <= screen_width && top + height <= screen_height;
 }
 
 }  // namespace
@@ -145,93 +131,7 @@ void graphics::setlinestyle(int16_t style, uint16_t pattern, int16_t) {
 
 void graphics::line(int x1, int y1, int x2, int y2) {
   require_open();
-
-  // The line runs along its major axis a in D = |a2 - a1| steps; at step i (0 to D) it is at
-  // a1 + sa * i and, on the minor axis b with d = |b2 - b1| <= D, at b1 + sb * off(i) where
-  //   off(i) = floor((2 * i * d + D) / (2 * D)),
-  // the pixels Bresenham's stepping visits (a tie rounds towards the second point).  Step i takes
-  // pattern bit 15 - i % 16.  Clipping narrows the range of i, so the visible part of a line keeps
-  // the pattern phase the whole line would give it.
-  const int64_t dx = int64_t{x2} - x1;
-  const int64_t dy = int64_t{y2} - y1;
-  const bool x_major = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
-  const int64_t a1 = x_major ? x1 : y1;
-  const int64_t b1 = x_major ? y1 : x1;
-  const int64_t da = x_major ? dx : dy;
-  const int64_t db = x_major ? dy : dx;
-  const int64_t a_size = x_major ? screen_width : screen_height;
-  const int64_t b_size = x_major ? screen_height : screen_width;
-  const int64_t sa = da < 0 ? -1 : 1;
-  const int64_t sb = db < 0 ? -1 : 1;
-  const int64_t major = da * sa;  // D
-  const int64_t minor = db * sb;  // d
-
-  // Steps whose major coordinate is on the screen.
-  int64_t first = sa > 0 ? -a1 : a1 - (a_size - 1);
-  int64_t last = sa > 0 ? a_size - 1 - a1 : a1;
-  first = std::max<int64_t>(first, 0);
-  last = std::min<int64_t>(last, major);
-  if (first > last) return;
-
-  // Offsets whose minor coordinate is on the screen, then the steps that reach them.
-  int64_t off_lo = sb > 0 ? -b1 : b1 - (b_size - 1);
-  int64_t off_hi = sb > 0 ? b_size - 1 - b1 : b1;
-  off_lo = std::max<int64_t>(off_lo, 0);
-  off_hi = std::min<int64_t>(off_hi, minor);
-  if (off_lo > off_hi) return;
-  if (minor > 0) {
-    // off(i) >= k  <=>  i >= ceil((2Dk - D) / 2d);  off(i) <= k  <=>  i < (2Dk + D) / 2d.
-    if (off_lo > 0) {
-      first = std::max<int64_t>(
-          first, static_cast<int64_t>(ceil_div(wide{2} * major * off_lo - major, wide{2} * minor)));
-    }
-    if (off_hi < minor) {
-      last = std::min<int64_t>(
-          last,
-          static_cast<int64_t>(ceil_div(wide{2} * major * off_hi + major, wide{2} * minor) - 1));
-    }
-    if (first > last) return;
-  }
-
-  const uint8_t colour = color_;
-  const uint16_t pattern = line_pattern_;
-  if (major == 0) {
-    if (pattern & 0x8000) plane_.at(x1, y1) = colour;  // a single point, already known visible
-    return;
-  }
-  if (minor == 0) {
-    // Rules, guides and grid lines: straight along a row or a column.
-    const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(sa) * (x_major ? 1 : screen_width);
-    const int a = static_cast<int>(a1 + sa * first);
-    uint8_t* pixel =
-        x_major ? &plane_.at(a, static_cast<int>(b1)) : &plane_.at(static_cast<int>(b1), a);
-    if (pattern == 0xFFFF && stride == 1) {
-      std::memset(pixel, colour, static_cast<std::size_t>(last - first + 1));
-      return;
-    }
-    for (int64_t i = first; i <= last; ++i, pixel += stride) {
-      const bool on = (pattern >> (15 - (i & 15))) & 1u;
-      *pixel = on ? colour : *pixel;
-    }
-    return;
-  }
-  const int64_t two_major = 2 * major;
-  const int64_t two_minor = 2 * minor;
-  const wide start = wide{2} * first * minor + major;
-  int64_t off = static_cast<int64_t>(start / two_major);
-  int64_t rem = static_cast<int64_t>(start % two_major);
-  for (int64_t i = first; i <= last; ++i) {
-    if (pattern & (0x8000u >> (i & 15))) {
-      const int a = static_cast<int>(a1 + sa * i);
-      const int b = static_cast<int>(b1 + sb * off);
-      (x_major ? plane_.at(a, b) : plane_.at(b, a)) = colour;
-    }
-    rem += two_minor;
-    if (rem >= two_major) {
-      rem -= two_major;
-      ++off;
-    }
-  }
+  raster(plane_).line(x1, y1, x2, y2, color_, line_pattern_);
 }
 
 void graphics::setfillstyle(int16_t style, int16_t slot) {
@@ -251,31 +151,8 @@ void graphics::setfillpattern(const uint8_t* rows, int16_t slot) {
 
 void graphics::bar(int left, int top, int right, int bottom) {
   require_open();
-  // Corners given the other way round name the same rectangle.
-  if (left > right) std::swap(left, right);
-  if (top > bottom) std::swap(top, bottom);
-  const int x0 = std::max(left, 0);
-  const int x1 = std::min(right, screen_width - 1);
-  const int y0 = std::max(top, 0);
-  const int y1 = std::min(bottom, screen_height - 1);
-  if (x0 > x1 || y0 > y1) return;
-
-  // The pattern is anchored to the screen, and its 0 bits paint slot 0: the bar is opaque.  Each
-  // of its eight rows is spread once over the width of the screen, then copied into every
-  // pixel row of the bar that uses it.
-  const uint8_t colour = fill_color_;
-  const int rows = std::min(y1 - y0 + 1, 8);
-  uint8_t spread[8][screen_width];
-  for (int k = 0; k < rows; ++k) {
-    const unsigned row = fill_rows_[(y0 + k) & 7];
-    uint8_t tile[8];
-    for (int bit = 0; bit < 8; ++bit) tile[bit] = (row & (0x80u >> bit)) ? colour : 0;
-    for (int x = x0 & ~7; x <= x1; x += 8) std::memcpy(&spread[k][x], tile, 8);
-  }
-  const std::size_t width = static_cast<std::size_t>(x1 - x0 + 1);
-  for (int y = y0; y <= y1; ++y) {
-    std::memcpy(&plane_.at(x0, y), &spread[(y - y0) & 7][x0], width);
-  }
+  // The pattern's 0 bits paint slot 0: the bar is opaque.
+  raster(plane_).pattern_bar(left, top, right, bottom, fill_rows_, fill_color_);
 }
 
 void graphics::settextstyle(int16_t font, int16_t direction, int16_t) {
@@ -311,6 +188,7 @@ void graphics::outtextxy(int x, int y, const char* text) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text);
   const size_t n = std::strlen(text);
   const int64_t length = int64_t{advance_} * static_cast<int64_t>(n);
+  const bool turned = text_direction_ == VERT_DIR;
 
   // Where the text's box begins: across it by the horizontal justification, along it by the
   // vertical one when the text is turned, and the other way round when it is upright.
@@ -318,63 +196,40 @@ void graphics::outtextxy(int x, int y, const char* text) {
     if (justify == CENTER_TEXT) return point - extent / 2;
     return justify == low_end ? point : point - extent;
   };
+  const int64_t left = place(x, justify_h_, turned ? cell_across : length, LEFT_TEXT);
+  const int64_t top = place(y, justify_v_, turned ? length : cell_across, TOP_TEXT);
 
   for (size_t j = 0; j < n;) {
     // A lead byte whose partner would be the terminator stands alone.
     const bool pair = is_lead_byte(bytes[j]) && bytes[j + 1] != '\0';
-    const uint8_t* glyph =
-        pair ? double_byte_glyph(bytes[j], bytes[j + 1]) : single_byte_glyph(bytes[j]);
-    const int width = pair ? 16 : 8;
+    const bitmap_1bpp glyph{
+        pair ? double_byte_glyph(bytes[j], bytes[j + 1]) : single_byte_glyph(bytes[j]),
+        pair ? 16 : 8, glyph_height};
     const int used = pair ? 2 : 1;
     const int64_t along = int64_t{advance_} * used;
-    if (text_direction_ == VERT_DIR) {
+    const int64_t before = int64_t{advance_} * static_cast<int64_t>(j);
+    const int64_t cell_along = std::max<int64_t>(along, glyph.width);
+    if (turned) {
       // The first character stands lowest; the text reads upward.
-      const int64_t left = place(x, justify_h_, cell_across, LEFT_TEXT);
-      const int64_t top = place(y, justify_v_, length, TOP_TEXT);
-      const int64_t cell_top = top + length - int64_t{advance_} * static_cast<int64_t>(j + used);
-      draw_turned_glyph(glyph, width, left, cell_top, along);
+      draw_character(glyph, true, left, top + length - before - along, cell_across, cell_along);
     } else {
-      const int64_t left = place(x, justify_h_, length, LEFT_TEXT);
-      const int64_t top = place(y, justify_v_, cell_across, TOP_TEXT);
-      const int64_t cell_left = left + int64_t{advance_} * static_cast<int64_t>(j);
-      draw_upright_glyph(glyph, width, cell_left, top, along);
+      draw_character(glyph, false, left + before, top, cell_along, cell_across);
     }
     j += used;
   }
 }
 
-void graphics::draw_turned_glyph(const uint8_t* glyph, int width, int64_t left, int64_t top,
-                                 int64_t cell_rows) {
-  // A character is drawn whole or not at all.
-  if (!on_screen(left, top, cell_across, std::max<int64_t>(cell_rows, width))) return;
-  if (glyph == nullptr) return;
-  // Turned a quarter turn counter-clockwise: glyph row r becomes column left + r, glyph column c
-  // becomes row top + width - 1 - c, so the glyph's top faces left.
-  const int bytes_per_row = width / 8;
-  const uint8_t colour = color_;
-  const uint8_t* row = glyph;
-  for (int r = 0; r < glyph_height; ++r, row += bytes_per_row) {
-    const int column = static_cast<int>(left) + r;
-    for (int c = 0; c < width; ++c) {
-      if (row[c >> 3] & (0x80u >> (c & 7))) {
-        plane_.at(column, static_cast<int>(top) + width - 1 - c) = colour;
-      }
-    }
-  }
-}
-
-void graphics::draw_upright_glyph(const uint8_t* glyph, int width, int64_t left, int64_t top,
-                                  int64_t cell_columns) {
-  if (!on_screen(left, top, std::max<int64_t>(cell_columns, width), cell_across)) return;
-  if (glyph == nullptr) return;
-  const int bytes_per_row = width / 8;
-  const uint8_t colour = color_;
-  const uint8_t* row = glyph;
-  for (int r = 0; r < glyph_height; ++r, row += bytes_per_row) {
-    uint8_t* p = &plane_.at(static_cast<int>(left), static_cast<int>(top) + r);
-    for (int c = 0; c < width; ++c) {
-      if (row[c >> 3] & (0x80u >> (c & 7))) p[c] = colour;
-    }
+void graphics::draw_character(const bitmap_1bpp& glyph, bool turned, int64_t left, int64_t top,
+                              int64_t cell_w, int64_t cell_h) {
+  // The driver draws a character whole or not at all; a blank has no glyph.
+  raster core(plane_);
+  if (!core.contains(left, top, cell_w, cell_h) || glyph.rows == nullptr) return;
+  const int x = static_cast<int>(left);
+  const int y = static_cast<int>(top);
+  if (turned) {
+    core.blit_turned(glyph, x, y, color_);
+  } else {
+    core.blit(glyph, x, y, color_);
   }
 }
 

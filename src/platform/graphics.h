@@ -1,8 +1,8 @@
 // The graphics library with its PC-9801 driver, emulated on a plane in memory.
 //
-// The operations keep the names and arguments the programs of the machine know.  The state they
-// share (colours, styles, text settings) lives in this object, which the painter is handed by
-// reference.  Every raster primitive clips to the screen in one place before it draws.
+// The operations keep the names and arguments the programs of the machine know.  This object is
+// the library's state (open or not, colours, styles, text settings), which the painter is handed
+// by reference; the pixels are drawn by the raster core, which clips every primitive.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 
 #include "platform/console.h"
 #include "platform/plane.h"
+#include "platform/raster.h"
 
 namespace mok {
 
@@ -92,14 +93,10 @@ class graphics {
  private:
   // Ends the run with the library's error unless the system is open.
   void require_open();
-  // Draws one character of vertical text: its cell is 16 columns from left and cell_rows rows
-  // from top; the glyph (width pixels wide before turning, nullptr for a blank) is turned a
-  // quarter turn counter-clockwise into the cell's upper rows.
-  void draw_turned_glyph(const uint8_t* glyph, int width, int64_t left, int64_t top,
-                         int64_t cell_rows);
-  // Draws one character of horizontal text, upright, in a cell of cell_columns by 16 pixels.
-  void draw_upright_glyph(const uint8_t* glyph, int width, int64_t left, int64_t top,
-                          int64_t cell_columns);
+  // Draws one character whose cell is cell_w by cell_h pixels at (left, top), upright or turned,
+  // or leaves it out unless the whole cell is on the screen.
+  void draw_character(const bitmap_1bpp& glyph, bool turned, int64_t left, int64_t top,
+                      int64_t cell_w, int64_t cell_h);
 
   console& con_;
   std::function<bool()> prepare_display_;
