@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "front/layer_settings.h"
 #include "fuzz_support.h"
 #include "paint/date_strings.h"
+#include "paint/label.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "front/layer_settings.h"
 #include "fuzz_support.h"
 #include "paint/date_strings.h"
+#include "paint/label.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace mok;
