@@ -9,6 +9,9 @@ namespace mok {
 
 namespace {
 
+// Every step painted: rules and grid lines take the fast paths.
+constexpr uint16_t solid_pattern = 0xFFFF;
+
 // 128-bit arithmetic for clipping lines whose end points lie anywhere in the int range.
 __extension__ using wide = __int128;
 
@@ -108,7 +111,11 @@ void raster::line(int x1, int y1, int x2, int y2, uint8_t colour, uint16_t patte
   if (!w.visible_steps(width_, height_, first, last)) return;
   if (w.minor == 0 && w.x_major) {
     row_run(w, first, last, colour, pattern);
+  } else if (w.minor == 0 && pattern != solid_pattern) {
+    sparse_column_run(w, first, last, colour, pattern);
   } else if (w.minor == 0) {
+    // A solid column keeps the loop that looks at every step: a bare store loop down a column
+    // measured no faster, at times slower.
     column_run(w, first, last, colour, pattern);
   } else {
     slanted_run(w, first, last, colour, pattern);
@@ -121,7 +128,7 @@ void raster::row_run(const line_walk& w, int64_t first, int64_t last, uint8_t co
   const int y = static_cast<int>(w.b1);
   const int x0 = static_cast<int>(w.a1 + (w.sa > 0 ? first : -last));
   const int x1 = static_cast<int>(w.a1 + (w.sa > 0 ? last : -first));
-  if (pattern == 0xFFFF) {
+  if (pattern == solid_pattern) {
     fill_span(x0, x1, y, colour);
     return;
   }
@@ -144,12 +151,35 @@ void raster::row_run(const line_walk& w, int64_t first, int64_t last, uint8_t co
 
 void raster::column_run(const line_walk& w, int64_t first, int64_t last, uint8_t colour,
                         uint16_t pattern) {
-  // Guides and marker lines: along a column, one pixel a row.
+  // Guides, marker lines and grid lines: along a column, every step looked at.
   const std::ptrdiff_t stride = w.sa * pitch_;
   uint8_t* const pixels = pixels_;  // a local, so that the stores cannot change it
   std::ptrdiff_t at = offset(static_cast<int>(w.b1), static_cast<int>(w.a1 + w.sa * first));
   for (int64_t i = first; i <= last; ++i, at += stride) {
-    if (pattern & (0x8000u >> (i & 15))) pixels[at] = colour;
+    const bool on = (pattern >> (15 - (i & 15))) & 1u;
+    pixels[at] = on ? colour : pixels[at];
+  }
+}
+
+void raster::sparse_column_run(const line_walk& w, int64_t first, int64_t last, uint8_t colour,
+                               uint16_t pattern) {
+  // Along a column, whole periods of 16 steps visiting only the set ones: their offsets within a
+  // period, which starts in the first step's phase.
+  const std::ptrdiff_t stride = w.sa * pitch_;
+  std::ptrdiff_t painted[16];
+  int count = 0;
+  for (int k = 0; k < 16; ++k) {
+    if (pattern & (0x8000u >> ((first + k) & 15))) painted[count++] = k * stride;
+  }
+  uint8_t* const pixels = pixels_;
+  std::ptrdiff_t at = offset(static_cast<int>(w.b1), static_cast<int>(w.a1 + w.sa * first));
+  int64_t left = last - first + 1;
+  for (; left >= 16; left -= 16, at += 16 * stride) {
+    for (int j = 0; j < count; ++j) pixels[at + painted[j]] = colour;
+  }
+  // The last, partial period is the start of a whole one.
+  for (int64_t k = 0; k < left; ++k, at += stride) {
+    if (pattern & (0x8000u >> ((first + k) & 15))) pixels[at] = colour;
   }
 }
 

@@ -61,6 +61,8 @@ class raster {
   void row_run(const line_walk& w, int64_t first, int64_t last, uint8_t colour, uint16_t pattern);
   void column_run(const line_walk& w, int64_t first, int64_t last, uint8_t colour,
                   uint16_t pattern);
+  void sparse_column_run(const line_walk& w, int64_t first, int64_t last, uint8_t colour,
+                         uint16_t pattern);
   void slanted_run(const line_walk& w, int64_t first, int64_t last, uint8_t colour,
                    uint16_t pattern);
 

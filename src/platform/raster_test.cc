@@ -13,6 +13,7 @@ namespace mok {
 namespace {
 
 constexpr uint8_t ink = 5;
+constexpr uint16_t solid = 0xFFFF;
 constexpr uint8_t guard = 0xEE;
 constexpr int margin = 3;
 
@@ -114,7 +115,7 @@ TEST(RasterLine, EveryDirectionReachesBothEnds) {
   for (const line_case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << " to " << c.x2 << "," << c.y2);
     surface s(8, 5);
-    s.core().line(c.x1, c.y1, c.x2, c.y2, ink, 0xFFFF);
+    s.core().line(c.x1, c.y1, c.x2, c.y2, ink, solid);
     EXPECT_EQ(s.rows(), c.expected);
   }
 }
@@ -163,19 +164,19 @@ TEST(RasterLine, ZeroBitsLeaveThePixels) {
 TEST(RasterLine, EdgesOfATinySurface) {
   surface s(5, 4);
   raster r = s.core();
-  r.line(0, -1, 4, -1, ink, 0xFFFF);
-  r.line(0, 4, 4, 4, ink, 0xFFFF);
-  r.line(-1, 0, -1, 3, ink, 0xFFFF);
-  r.line(5, 0, 5, 3, ink, 0xFFFF);
-  r.line(-3, 2, 2, -3, ink, 0xFFFF);  // passes the corner (0, 0) a pixel off
-  r.line(-1, -1, -1, -1, ink, 0xFFFF);
+  r.line(0, -1, 4, -1, ink, solid);
+  r.line(0, 4, 4, 4, ink, solid);
+  r.line(-1, 0, -1, 3, ink, solid);
+  r.line(5, 0, 5, 3, ink, solid);
+  r.line(-3, 2, 2, -3, ink, solid);  // passes the corner (0, 0) a pixel off
+  r.line(-1, -1, -1, -1, ink, solid);
   EXPECT_EQ(s.rows(), (picture{".....", ".....", ".....", "....."}));
 
-  r.line(0, 0, 4, 0, ink, 0xFFFF);
-  r.line(4, 3, 0, 3, ink, 0xFFFF);
-  r.line(0, 1, 0, 2, ink, 0xFFFF);
-  r.line(4, 2, 4, 1, ink, 0xFFFF);
-  r.line(-3, -3, 10, 10, ink, 0xFFFF);
+  r.line(0, 0, 4, 0, ink, solid);
+  r.line(4, 3, 0, 3, ink, solid);
+  r.line(0, 1, 0, 2, ink, solid);
+  r.line(4, 2, 4, 1, ink, solid);
+  r.line(-3, -3, 10, 10, ink, solid);
   EXPECT_EQ(s.rows(), (picture{"#####", "##..#", "#.#.#", "#####"}));
   EXPECT_TRUE(s.border_untouched());
 }
@@ -214,7 +215,7 @@ TEST(RasterLine, ClippedLinesKeepTheirPixelsAndPatternPhase) {
   };
   const auto whole = std::make_unique<plane>();
   const auto clipped = std::make_unique<plane>();
-  for (uint16_t pattern : {0xFFFF, 0xFC78, 0x8421}) {
+  for (uint16_t pattern : {solid, uint16_t{0xFC78}, uint16_t{0x8421}}) {
     for (const clip_case& c : cases) {
       SCOPED_TRACE(testing::Message() << "pattern " << pattern << ": " << c.x1 << "," << c.y1
                                       << " to " << c.x2 << "," << c.y2);
@@ -245,18 +246,18 @@ TEST(RasterLine, EndsFarOffTheScreen) {
   };
   raster r(*p);
   // Wholly off the screen, just beyond each edge.
-  r.line(-1, 0, -1, 399, ink, 0xFFFF);
-  r.line(640, 0, 640, 399, ink, 0xFFFF);
-  r.line(0, -1, 639, -1, ink, 0xFFFF);
-  r.line(0, 400, 639, 400, ink, 0xFFFF);
-  r.line(-5, -5, -1, 300, ink, 0xFFFF);
-  r.line(700, 0, 640, 399, ink, 0xFFFF);
-  r.line(INT_MIN, INT_MIN, INT_MIN, INT_MAX, ink, 0xFFFF);
-  r.line(INT_MAX, INT_MAX, INT_MAX, INT_MAX, ink, 0xFFFF);
+  r.line(-1, 0, -1, 399, ink, solid);
+  r.line(640, 0, 640, 399, ink, solid);
+  r.line(0, -1, 639, -1, ink, solid);
+  r.line(0, 400, 639, 400, ink, solid);
+  r.line(-5, -5, -1, 300, ink, solid);
+  r.line(700, 0, 640, 399, ink, solid);
+  r.line(INT_MIN, INT_MIN, INT_MIN, INT_MAX, ink, solid);
+  r.line(INT_MAX, INT_MAX, INT_MAX, INT_MAX, ink, solid);
   EXPECT_EQ(count_nonzero(), 0);
 
   // Ends at the extremes of int: a 45-degree line crosses the screen's corner exactly.
-  r.line(INT_MIN, INT_MIN, INT_MAX, INT_MAX, ink, 0xFFFF);
+  r.line(INT_MIN, INT_MIN, INT_MAX, INT_MAX, ink, solid);
   EXPECT_EQ(count_nonzero(), 400);
   for (int i = 0; i < 400; ++i) EXPECT_EQ(p->at(i, i), ink) << i;
 
