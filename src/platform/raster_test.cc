@@ -39,8 +39,9 @@ class surface {
     std::vector<std::string> out;
     for (int y = 0; y < height_; ++y) {
       std::string row;
-      for (int x = 0; x < width_; ++x)
+      for (int x = 0; x < width_; ++x) {
         row.push_back(at(x, y) == 0 ? '.' : at(x, y) == ink ? '#' : 'o');
+      }
       out.push_back(row);
     }
     return out;
