@@ -2,6 +2,8 @@
 // console output thrown away, and the plane shown as rows of characters.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -12,6 +14,37 @@
 #include "platform/plane.h"
 
 namespace mok {
+
+// Compares every pixel of the plane with want(x, y): the slot expected there, or -1 where any
+// will do.  The first pixel that differs is reported as a failure, with what was being drawn;
+// the count of those that differ comes back.
+template <typename F>
+int plane_mismatches(const plane& p, F want, const std::string& what) {
+  int bad = 0;
+  for (int y = 0; y < screen_height; ++y) {
+    for (int x = 0; x < screen_width; ++x) {
+      const int w = want(x, y);
+      if (w >= 0 && p.at(x, y) != w && bad++ == 0) {
+        ADD_FAILURE() << what << ": pixel (" << x << ", " << y << ") is " << int(p.at(x, y))
+                      << ", expected " << w;
+      }
+    }
+  }
+  return bad;
+}
+
+// Where two planes first differ, or "" when they agree.
+inline std::string first_difference(const plane& a, const plane& b) {
+  for (int y = 0; y < screen_height; ++y) {
+    for (int x = 0; x < screen_width; ++x) {
+      if (a.at(x, y) != b.at(x, y)) {
+        return "(" + std::to_string(x) + ", " + std::to_string(y) +
+               "): " + std::to_string(a.at(x, y)) + " against " + std::to_string(b.at(x, y));
+      }
+    }
+  }
+  return "";
+}
 
 class test_screen {
  public:

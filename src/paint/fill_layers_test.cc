@@ -10,29 +10,13 @@
 namespace mok {
 namespace {
 
-// The library's predefined patterns, EMPTY_FILL to CLOSE_DOT_FILL, top row first.
-const uint8_t predefined[12][8] = {
-    {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},
-    {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
-    {0xFF, 0xFF, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00},
-    {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80},
-    {0xE0, 0xC1, 0x83, 0x07, 0x0E, 0x1C, 0x38, 0x70},
-    {0xF0, 0x78, 0x3C, 0x1E, 0x0F, 0x87, 0xC3, 0xE1},
-    {0xA5, 0xD2, 0x69, 0xB4, 0x5A, 0x2D, 0x96, 0x4B},
-    {0xFF, 0x88, 0x88, 0x88, 0xFF, 0x88, 0x88, 0x88},
-    {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81},
-    {0xCC, 0x33, 0xCC, 0x33, 0xCC, 0x33, 0xCC, 0x33},
-    {0x80, 0x00, 0x08, 0x00, 0x80, 0x00, 0x08, 0x00},
-    {0x88, 0x00, 0x22, 0x00, 0x88, 0x00, 0x22, 0x00},
-};
-
 // The pattern bit of a pixel, anchored to the screen.
 bool bit(const uint8_t* rows, int x, int y) {
   return rows[y & 7] & (0x80 >> (x & 7));
 }
 
 const uint8_t* rows_of(int16_t style) {
-  return style == USER_FILL ? user_fill_pattern : predefined[style];
+  return style == USER_FILL ? user_fill_pattern : predefined_fill_patterns[style];
 }
 
 // A stripe covers the 16 rows of an even text row and the top row of the odd one below it.
@@ -48,17 +32,7 @@ class FillLayers : public ::testing::Test {
   // Counts the pixels that differ from what expected(x, y) gives, reporting the first.
   template <typename F>
   int mismatches(F expected, const std::string& what) {
-    int bad = 0;
-    for (int y = 0; y < screen_height; ++y) {
-      for (int x = 0; x < screen_width; ++x) {
-        const int want = expected(x, y);
-        if (s.at(x, y) != want && bad++ == 0) {
-          ADD_FAILURE() << what << ": pixel (" << x << ", " << y << ") is " << int(s.at(x, y))
-                        << ", expected " << want;
-        }
-      }
-    }
-    return bad;
+    return plane_mismatches(s.screen(), expected, what);
   }
 
   test_screen s;

@@ -23,16 +23,7 @@ class RuledLines : public ::testing::Test {
   // Checks every pixel: want(x, y) gives the slot expected there, or -1 where any is allowed.
   template <typename F>
   void expect_plane(F want, const std::string& what) {
-    int bad = 0;
-    for (int y = 0; y < screen_height; ++y) {
-      for (int x = 0; x < screen_width; ++x) {
-        const int w = want(x, y);
-        if (w >= 0 && s.at(x, y) != w && bad++ == 0) {
-          ADD_FAILURE() << what << ": pixel (" << x << ", " << y << ") is " << int(s.at(x, y))
-                        << ", expected " << w;
-        }
-      }
-    }
+    plane_mismatches(s.screen(), want, what);
   }
 
   test_screen s;

@@ -26,16 +26,14 @@ TEST_F(StarTable, TwentyThreeRowLinesAndTwentyFourColumnLines) {
   for (int x : {0, 35, 639}) column_line[x] = true;
   for (int x = 107; x <= 587; x += 24) column_line[x] = true;
 
-  int bad = 0;
-  for (int y = 0; y < screen_height; ++y) {
-    for (int x = 0; x < screen_width; ++x) {
-      const bool on = row_line[y] || (column_line[x] && y >= 16 && y <= 383);
-      const int want = on ? star_slot : untouched;
-      if (s.at(x, y) != want && bad++ == 0) {
-        ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << int(s.at(x, y));
-      }
-    }
-  }
+  EXPECT_EQ(plane_mismatches(
+                s.screen(),
+                [&](int x, int y) {
+                  const bool on = row_line[y] || (column_line[x] && y >= 16 && y <= 383);
+                  return on ? star_slot : untouched;
+                },
+                "the grid"),
+            0);
   // The spaces the grid leaves for the table's text, across text row 5.
   EXPECT_EQ(s.row(90, 0, 39), "6999999999999999999999999999999999969999");
   EXPECT_EQ(s.row(90, 104, 135), "99969999999999999999999999969999");

@@ -21,13 +21,7 @@ const unsigned char pc98_driver[] = "PC-9801 normal-resolution BGI driver";
 const char bgi_not_initialized_message[] =
     "\nBGI Error: Graphics not initialized (use 'initgraph')\n\n";
 
-namespace {
-
-// Line patterns of SOLID_LINE to DASHED_LINE.  Bit 15 falls on a line's first pixel.
-constexpr uint16_t line_style_patterns[USERBIT_LINE] = {0xFFFF, 0xCCCC, 0xFC78, 0xF8F8};
-
-// EMPTY_FILL to CLOSE_DOT_FILL, top row first, bit 7 leftmost.
-constexpr uint8_t fill_style_patterns[USER_FILL][8] = {
+const uint8_t predefined_fill_patterns[USER_FILL][8] = {
     {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},  // EMPTY_FILL
     {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},  // SOLID_FILL
     {0xFF, 0xFF, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00},  // LINE_FILL
@@ -41,6 +35,11 @@ constexpr uint8_t fill_style_patterns[USER_FILL][8] = {
     {0x80, 0x00, 0x08, 0x00, 0x80, 0x00, 0x08, 0x00},  // WIDE_DOT_FILL
     {0x88, 0x00, 0x22, 0x00, 0x88, 0x00, 0x22, 0x00},  // CLOSE_DOT_FILL
 };
+
+namespace {
+
+// Line patterns of SOLID_LINE to DASHED_LINE.  Bit 15 falls on a line's first pixel.
+constexpr uint16_t line_style_patterns[USERBIT_LINE] = {0xFFFF, 0xCCCC, 0xFC78, 0xF8F8};
 
 // Height of the character generator's cell in pixels, across the text whatever its direction.
 constexpr int cell_across = glyph_height;
@@ -74,7 +73,7 @@ void graphics::initgraph(int16_t*, int16_t*, const char*) {
   color_ = 15;
   bkcolor_ = 0;
   line_pattern_ = line_style_patterns[SOLID_LINE];
-  std::memcpy(fill_rows_, fill_style_patterns[SOLID_FILL], sizeof fill_rows_);
+  std::memcpy(fill_rows_, predefined_fill_patterns[SOLID_FILL], sizeof fill_rows_);
   fill_color_ = 15;
   text_direction_ = HORIZ_DIR;
   justify_h_ = LEFT_TEXT;
@@ -138,7 +137,7 @@ void graphics::setfillstyle(int16_t style, int16_t slot) {
   require_open();
   // USER_FILL comes only through setfillpattern.
   if (style < EMPTY_FILL || style >= USER_FILL || !valid_slot(slot)) return;
-  std::memcpy(fill_rows_, fill_style_patterns[style], sizeof fill_rows_);
+  std::memcpy(fill_rows_, predefined_fill_patterns[style], sizeof fill_rows_);
   fill_color_ = static_cast<uint8_t>(slot);
 }
 

@@ -37,6 +37,10 @@ constexpr int16_t WIDE_DOT_FILL = 10;
 constexpr int16_t CLOSE_DOT_FILL = 11;
 constexpr int16_t USER_FILL = 12;
 
+// The patterns of EMPTY_FILL to CLOSE_DOT_FILL, as the graphics drivers publish them: eight
+// rows, the top one first, bit 7 the leftmost pixel.
+extern const uint8_t predefined_fill_patterns[USER_FILL][8];
+
 // Text.
 constexpr int16_t DEFAULT_FONT = 0;
 constexpr int16_t HORIZ_DIR = 0;

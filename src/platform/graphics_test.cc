@@ -12,6 +12,7 @@
 
 #include "platform/font.h"
 #include "platform/run_exit.h"
+#include "test_screen.h"
 
 namespace mok {
 namespace {
@@ -296,29 +297,64 @@ TEST_F(Graphics, SetlinestyleRefusesUnknownStyles) {
 
 // --- Bars ------------------------------------------------------------------------------------
 
-TEST_F(Graphics, FillStylesAtAFewRows) {
+// The eleven published patterns after EMPTY_FILL, anchored to the screen: the same eight rows
+// at the screen's top-left corner and at its bottom-right one.
+TEST_F(Graphics, FillStylesAreThePublishedPatterns) {
   struct fill_case {
     int16_t style;
-    int row;                 // y mod 8
-    const char* row_pixels;  // x = 8 to 15
+    std::vector<std::string> rows;  // rows 0 to 7 of the pattern, the leftmost pixel first
   };
   const fill_case cases[] = {
-      {EMPTY_FILL, 0, "........"},     {SOLID_FILL, 3, "########"},
-      {LINE_FILL, 1, "########"},      {LINE_FILL, 2, "........"},
-      {LTSLASH_FILL, 0, ".......#"},   {LTSLASH_FILL, 7, "#......."},
-      {SLASH_FILL, 1, "##.....#"},     {BKSLASH_FILL, 5, "#....###"},
-      {LTBKSLASH_FILL, 0, "#.#..#.#"}, {LTBKSLASH_FILL, 6, "#..#.##."},
-      {HATCH_FILL, 0, "########"},     {HATCH_FILL, 1, "#...#..."},
-      {XHATCH_FILL, 2, "..#..#.."},    {INTERLEAVE_FILL, 1, "..##..##"},
-      {WIDE_DOT_FILL, 2, "....#..."},  {WIDE_DOT_FILL, 1, "........"},
-      {CLOSE_DOT_FILL, 2, "..#...#."}, {CLOSE_DOT_FILL, 0, "#...#..."},
+      {EMPTY_FILL,
+       {"........", "........", "........", "........", "........", "........", "........",
+        "........"}},
+      {SOLID_FILL,
+       {"########", "########", "########", "########", "########", "########", "########",
+        "########"}},
+      {LINE_FILL,
+       {"########", "########", "........", "........", "########", "########", "........",
+        "........"}},
+      {LTSLASH_FILL,
+       {".......#", "......#.", ".....#..", "....#...", "...#....", "..#.....", ".#......",
+        "#......."}},
+      {SLASH_FILL,
+       {"###.....", "##.....#", "#.....##", ".....###", "....###.", "...###..", "..###...",
+        ".###...."}},
+      {BKSLASH_FILL,
+       {"####....", ".####...", "..####..", "...####.", "....####", "#....###", "##....##",
+        "###....#"}},
+      {LTBKSLASH_FILL,
+       {"#.#..#.#", "##.#..#.", ".##.#..#", "#.##.#..", ".#.##.#.", "..#.##.#", "#..#.##.",
+        ".#..#.##"}},
+      {HATCH_FILL,
+       {"########", "#...#...", "#...#...", "#...#...", "########", "#...#...", "#...#...",
+        "#...#..."}},
+      {XHATCH_FILL,
+       {"#......#", ".#....#.", "..#..#..", "...##...", "...##...", "..#..#..", ".#....#.",
+        "#......#"}},
+      {INTERLEAVE_FILL,
+       {"##..##..", "..##..##", "##..##..", "..##..##", "##..##..", "..##..##", "##..##..",
+        "..##..##"}},
+      {WIDE_DOT_FILL,
+       {"#.......", "........", "....#...", "........", "#.......", "........", "....#...",
+        "........"}},
+      {CLOSE_DOT_FILL,
+       {"#...#...", "........", "..#...#.", "........", "#...#...", "........", "..#...#.",
+        "........"}},
   };
   for (const fill_case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "style " << c.style << " row " << c.row);
+    SCOPED_TRACE(testing::Message() << "style " << c.style);
     g.setfillstyle(c.style, 9);
     g.bar(0, 0, 639, 399);
-    EXPECT_EQ(window(screen(), 8, 16 + c.row, 8, 1, 9)[0], c.row_pixels);
-    EXPECT_EQ(window(screen(), 624, 384 + c.row, 8, 1, 9)[0], c.row_pixels);
+    EXPECT_EQ(window(screen(), 0, 0, 8, 8, 9), c.rows);
+    EXPECT_EQ(window(screen(), 632, 392, 8, 8, 9), c.rows);
+    // The predefined table the painter's tests take their expectations from.
+    for (int row = 0; row < 8; ++row) {
+      std::string bits;
+      for (int b = 0; b < 8; ++b)
+        bits += predefined_fill_patterns[c.style][row] & (0x80 >> b) ? '#' : '.';
+      EXPECT_EQ(bits, c.rows[row]);
+    }
   }
 }
 
@@ -361,19 +397,6 @@ plane text_screen(const std::vector<text_draw>& draws, int16_t direction = VERT_
     r.g.outtextxy(d.x, d.y, d.text);
   }
   return r.g.screen();
-}
-
-// Where two planes first differ, or "" when they agree.
-std::string first_difference(const plane& a, const plane& b) {
-  for (int y = 0; y < screen_height; ++y) {
-    for (int x = 0; x < screen_width; ++x) {
-      if (a.at(x, y) != b.at(x, y)) {
-        return "(" + std::to_string(x) + ", " + std::to_string(y) +
-               "): " + std::to_string(a.at(x, y)) + " against " + std::to_string(b.at(x, y));
-      }
-    }
-  }
-  return "";
 }
 
 // True when every pixel outside columns [x0, x1] and rows [y0, y1] is slot 0.
