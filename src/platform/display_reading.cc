@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/display_file.h"
@@ -21,7 +22,19 @@ constexpr std::size_t max_display_file = std::size_t{16} * 1024 * 1024;
 struct png_source {
   const std::vector<uint8_t>* bytes;
   std::size_t at;
+  std::size_t largest_allocation;
 };
+
+// libpng allocates a chunk's whole length before it reads it, and a compressed text as large as
+// it inflates: one length field could ask for 2 GB.  No buffer a picture of these bytes needs is
+// larger than the file plus zlib's window and state, so anything larger is refused (libpng then
+// skips the chunk or gives up with an error).
+png_voidp bounded_malloc(png_structp png, png_alloc_size_t n) {
+  const auto* s = static_cast<const png_source*>(png_get_mem_ptr(png));
+  return n > s->largest_allocation ? nullptr : std::malloc(n);
+}
+
+void plain_free(png_structp, png_voidp p) { std::free(p); }
 
 void read_bytes(png_structp png, png_bytep out, png_size_t n) {
   auto* s = static_cast<png_source*>(png_get_io_ptr(png));
@@ -189,15 +202,15 @@ bool decode_display_png(const std::vector<uint8_t>& bytes, plane& screen, std::s
     reason = "it is not a PNG file";
     return false;
   }
-  png_structp png =
-      png_create_read_struct(PNG_LIBPNG_VER_STRING, &reason, keep_error, ignore_warning);
+  png_source source{&bytes, 0, bytes.size() + std::size_t{64} * 1024};
+  png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &reason, keep_error,
+                                             ignore_warning, &source, bounded_malloc, plain_free);
   if (png == nullptr) {
     reason = "out of memory";
     return false;
   }
   png_infop info = png_create_info_struct(png);
   png_infop end = png_create_info_struct(png);
-  png_source source{&bytes, 0};
   const bool ok = info != nullptr && end != nullptr && decode(png, info, &source, &screen, &reason);
   png_destroy_read_struct(&png, &info, &end);
   if (!ok && reason.empty()) reason = "it is damaged";

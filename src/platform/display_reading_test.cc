@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <random>
 
 #include "mok_process.h"
@@ -79,6 +80,18 @@ TEST(DisplayReading, WhatIsNotAPictureOfMoks) {
   std::vector<uint8_t> damaged = good;
   damaged[damaged.size() / 2] ^= 0x55;  // inside the image data: its CRC no longer holds
   const std::string text = "Display=on, honestly";
+  // The text chunk's length made to claim nearly 2 GB, as a flipped byte can (libpng would
+  // allocate all of it before reading a byte).
+  std::vector<uint8_t> claiming = good;
+  for (std::size_t at = 8; at + 8 <= claiming.size();) {
+    const std::size_t length = std::size_t{claiming[at]} << 24 | claiming[at + 1] << 16 |
+                               claiming[at + 2] << 8 | claiming[at + 3];
+    if (std::memcmp(&claiming[at + 4], "tEXt", 4) == 0) {
+      claiming[at] = 0x76;
+      break;
+    }
+    at += 12 + length;
+  }
   struct test_case {
     const char* name;
     std::vector<uint8_t> bytes;
@@ -91,6 +104,7 @@ TEST(DisplayReading, WhatIsNotAPictureOfMoks) {
       {"cut inside the image data", cut(good.size() / 2)},
       {"cut before the end chunk", cut(good.size() - 12)},
       {"damaged image data", damaged},
+      {"a chunk longer than the file", claiming},
       {"320x200", image_like_display(320, 200, 4, 16, "Display", "on")},
       {"8 bits a pixel", image_like_display(640, 400, 8, 16, "Display", "on")},
       {"a palette of 15", image_like_display(640, 400, 4, 15, "Display", "on")},
