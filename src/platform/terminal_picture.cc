@@ -3,9 +3,10 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
-#include <utility>
+#include <vector>
 
 #include "platform/display_file.h"
 #include "platform/fixed_deflate.h"
@@ -91,36 +92,23 @@ std::size_t common_length(const uint8_t* a, const uint8_t* b, std::size_t n) {
   return i;
 }
 
-// A row already in the stream, `distance` bytes before the row being written.
+// A row already in the stream, `distance` bytes before the row being written.  A new row is
+// matched against this many of them at the most (a window of deflate's holds up to a hundred
+// rows of a picture 80 cells wide at 8 pixels a cell).
 struct earlier_row {
   const uint8_t* bytes;
   std::size_t distance;
 };
+constexpr std::size_t max_earlier_rows = 32;
 
 // Writes one row of the image stream (its filter byte first) that no earlier row repeats: each
-// byte a literal or part of a back reference to the same place in an earlier row, to one
-// `period` back, where a pattern repeats across the row, or to the byte before it.
-void deflate_new_row(fixed_deflate& out, const uint8_t* row, earlier_row* earlier,
+// byte a literal or part of the longest back reference found to the same place in an earlier
+// row (the nearest first, so that a tie takes the shorter distance), to a few cells back, where
+// a pattern repeats across the row, or to the byte before it.
+void deflate_new_row(fixed_deflate& out, const uint8_t* row, const earlier_row* earlier,
                      int earlier_count, std::size_t size, std::size_t period) {
-  // The earlier rows most like this one are the ones worth trying at every byte: two of them,
-  // by how many of every fourth eight-byte word they share with it.
-  if (earlier_count > 2) {
-    int shared[8] = {};
-    for (int e = 0; e < earlier_count; ++e) {
-      for (std::size_t i = 0; i + 8 <= size; i += 32) {
-        shared[e] += std::memcmp(row + i, earlier[e].bytes + i, 8) == 0;
-      }
-    }
-    for (int pick = 0; pick < 2; ++pick) {
-      int best = pick;
-      for (int e = pick + 1; e < earlier_count; ++e) {
-        if (shared[e] > shared[best]) best = e;
-      }
-      std::swap(earlier[pick], earlier[best]);
-      std::swap(shared[pick], shared[best]);
-    }
-    earlier_count = 2;
-  }
+  // Fill patterns repeat every cell; guides, grids and tables every few cells.
+  constexpr std::size_t cells_back[] = {1, 2, 3, 4, 6, 8, 12};
   std::size_t i = 0;
   while (i < size) {
     const std::size_t left = size - i;
@@ -129,9 +117,11 @@ void deflate_new_row(fixed_deflate& out, const uint8_t* row, earlier_row* earlie
       const std::size_t n = common_length(row + i, earlier[e].bytes + i, left);
       if (n > best) best = n, distance = earlier[e].distance;
     }
-    if (best < left && i >= period) {
-      const std::size_t n = common_length(row + i, row + i - period, left);
-      if (n > best) best = n, distance = period;
+    for (const std::size_t cells : cells_back) {
+      const std::size_t back = cells * period;
+      if (best == left || i < back) break;
+      const std::size_t n = common_length(row + i, row + i - back, left);
+      if (n > best) best = n, distance = back;
     }
     if (best < left && i >= 1) {
       const std::size_t n = common_length(row + i, row + i - 1, left);
@@ -273,7 +263,11 @@ std::vector<uint8_t> encode_terminal_picture(const plane& p, cell_size cell,
   {
     fixed_deflate deflate(stream);
     uint32_t adler = 1;
-    const uint8_t* above = nullptr;
+    // The distinct rows written so far (their keys), the latest last; those beyond deflate's
+    // reach are dropped as the image goes down.
+    std::vector<int> written;
+    std::vector<earlier_row> earlier;
+    earlier.reserve(max_earlier_rows);
     for (int y = 0; y < image.height; ++y) {
       const int source = y < picture_height
                              ? (y / cell.height) * plane_cell_height +
@@ -287,23 +281,24 @@ std::vector<uint8_t> encode_terminal_picture(const plane& p, cell_size cell,
       if (row.last_row >= 0 && reach(row) <= fixed_deflate::max_distance) {
         deflate.copy(reach(row), row_size);  // a row made before, within reach
       } else {
-        // The row above, and those of the plane rows a pattern's height above, whose pixels
-        // fill patterns and stripes repeat.
-        earlier_row earlier[5];
-        int n = 0;
-        if (above != nullptr) earlier[n++] = {above, row_size};
-        for (const int back : {8, 16, 2, 4}) {
-          if (source - back < 0) break;
-          const packed_row& r = packed[key[source - back]];
-          if (r.last_row < 0 || reach(r) > fixed_deflate::max_distance || reach(r) == row_size) {
-            continue;
-          }
-          earlier[n++] = {r.bytes.data(), reach(r)};
+        // Every distinct row within reach, the nearest first: a new row is mostly made of
+        // pieces of rows already written, a label's cells beside a rule's or a pattern's.
+        earlier.clear();
+        for (auto w = written.rbegin(); w != written.rend(); ++w) {
+          const packed_row& r = packed[*w];
+          if (reach(r) > fixed_deflate::max_distance || earlier.size() == max_earlier_rows) break;
+          earlier.push_back({r.bytes.data(), reach(r)});
         }
-        deflate_new_row(deflate, row.bytes.data(), earlier, n, row_size, period);
+        deflate_new_row(deflate, row.bytes.data(), earlier.data(),
+                        static_cast<int>(earlier.size()), row_size, period);
       }
       row.last_row = y;
-      above = row.bytes.data();
+      const int index = k < 0 ? screen_height : k;
+      written.erase(std::remove(written.begin(), written.end(), index), written.end());
+      written.push_back(index);
+      while (reach(packed[written.front()]) > fixed_deflate::max_distance) {
+        written.erase(written.begin());
+      }
       adler =
           static_cast<uint32_t>(adler32_combine(adler, row.adler, static_cast<z_off_t>(row_size)));
     }
