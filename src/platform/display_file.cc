@@ -466,33 +466,14 @@ display_check prepare_display_file(const std::string& path) {
   return check;
 }
 
-namespace {
-
-// One row of the plane, two pixels a byte, the left one in the high nibble.  Apart from the
-// encoder's callback, whose captures the compiler cannot tell from the row, the loop vectorizes.
-void pack_row(const uint8_t* __restrict pixels, uint8_t* __restrict packed) {
-  for (int x = 0; x < screen_width / 2; ++x) {
-    packed[x] = static_cast<uint8_t>((pixels[2 * x] & 0x0F) << 4 | (pixels[2 * x + 1] & 0x0F));
-  }
-}
-
-}  // namespace
-
 const char kept_copy_chunk[5] = "mkTC";
 
 std::vector<uint8_t> encode_display_png(const plane& p, const terminal_copy* copy) {
-  indexed_png image;
-  image.width = screen_width;
-  image.height = screen_height;
-  image.bit_depth = 4;
-  image.palette = png_palette_of(p);
-  image.text_key = "Display";
-  image.text_value = p.display_on ? "on" : "off";
-  uint8_t row[screen_width / 2];
-  std::vector<uint8_t> png = encode_indexed_png(image, [&p, &row](int y) {
-    pack_row(&p.pixels[static_cast<std::size_t>(y) * screen_width], row);
-    return row;
-  });
+  // The plane at its own cell size is the plane itself.  That encoder writes a row that repeats
+  // one above (most of a picture of patterns and rules) as one reference, sooner than zlib finds
+  // it: 0.2 ms for the sample picture against 0.33 ms with libpng at zlib's level 3.
+  std::vector<uint8_t> png =
+      encode_terminal_picture(p, plane_cell, false, "Display", p.display_on ? "on" : "off");
   constexpr std::size_t end_chunk = 12;
   if (copy == nullptr || copy->png.empty() || png.size() < end_chunk) return png;
   // The copy goes just before the end chunk, after the image, where a viewer has what it shows.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <random>
@@ -48,8 +49,18 @@ std::vector<uint8_t> image_like_display(int width, int height, int depth, int pa
   image.palette.assign(static_cast<std::size_t>(palette_entries), png_rgb{17, 34, 51});
   image.text_key = key;
   image.text_value = value;
-  std::vector<uint8_t> row(static_cast<std::size_t>(width) * depth / 8 + 1, 0x01);
-  return encode_indexed_png(image, [&row](int) { return row.data(); });
+  // Every row its filter byte (none), then pixels of slot 0 and 1.
+  const std::size_t row_size = 1 + (static_cast<std::size_t>(width) * depth + 7) / 8;
+  std::vector<uint8_t> rows(row_size * static_cast<std::size_t>(height), 0x01);
+  for (std::size_t at = 0; at < rows.size(); at += row_size) rows[at] = 0;
+  std::vector<uint8_t> stream(compressBound(static_cast<uLong>(rows.size())));
+  uLongf length = static_cast<uLongf>(stream.size());
+  EXPECT_EQ(compress(stream.data(), &length, rows.data(), static_cast<uLong>(rows.size())), Z_OK);
+  std::vector<uint8_t> png;
+  append_indexed_png_header(png, image);
+  append_png_chunk(png, "IDAT", stream.data(), length);
+  append_png_chunk(png, "IEND", nullptr, 0);
+  return png;
 }
 
 TEST(DisplayReading, ACopyKeptForATerminalReadsBack) {

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 namespace mok {
@@ -21,18 +20,7 @@ struct indexed_png {
   int transparent_index = -1;      // the one fully transparent entry, or -1 for none
   const char* text_key = nullptr;  // one uncompressed tEXt chunk, when given
   const char* text_value = nullptr;
-  // Rows that mostly repeat the row above (a picture scaled up) deflate to less, and sooner, as
-  // their difference from it.
-  bool rows_repeat = false;
 };
-
-// Hands out row y, packed, (width * bit_depth + 7) / 8 bytes.  Rows are asked for in order, and
-// the pointer need only live until the next call.
-using png_row_source = std::function<const uint8_t*(int y)>;
-
-// The PNG bytes, or nothing when libpng fails.  Flat colour and patterns that repeat every few
-// rows need no filter (unless rows_repeat); a quick deflate keeps them small.
-std::vector<uint8_t> encode_indexed_png(const indexed_png& image, const png_row_source& rows);
 
 // The eight bytes every PNG file begins with.
 extern const uint8_t png_signature[8];
@@ -41,8 +29,8 @@ extern const uint8_t png_signature[8];
 void append_png_chunk(std::vector<uint8_t>& out, const char (&type)[5], const uint8_t* data,
                       std::size_t size);
 
-// The IHDR, PLTE and (where there is a transparent entry) tRNS chunks of an indexed image, after
-// the signature: what comes before its image data.
+// The IHDR, PLTE, (where there is a transparent entry) tRNS and (where there is a text) tEXt
+// chunks of an indexed image, after the signature: what comes before its image data.
 void append_indexed_png_header(std::vector<uint8_t>& out, const indexed_png& image);
 
 }  // namespace mok

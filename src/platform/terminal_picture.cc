@@ -141,6 +141,12 @@ void deflate_new_row(fixed_deflate& out, const uint8_t* row, const earlier_row* 
 
 std::vector<uint8_t> encode_terminal_picture(const plane& p, cell_size cell,
                                              bool transparent_margin) {
+  return encode_terminal_picture(p, cell, transparent_margin, nullptr, nullptr);
+}
+
+std::vector<uint8_t> encode_terminal_picture(const plane& p, cell_size cell,
+                                             bool transparent_margin, const char* text_key,
+                                             const char* text_value) {
   if (cell.width < 1 || cell.height < 1 || cell.width > max_cell_width ||
       cell.height > max_cell_height) {
     cell = plane_cell;
@@ -156,6 +162,8 @@ std::vector<uint8_t> encode_terminal_picture(const plane& p, cell_size cell,
   image.height = picture_height + margin;
   image.palette = png_palette_of(p);
   image.bit_depth = 4;
+  image.text_key = text_key;
+  image.text_value = text_value;
   int clear = 0;
   if (transparent_margin) {
     // A slot no pixel uses becomes the transparent one, so the image keeps four bits a pixel;

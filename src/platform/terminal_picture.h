@@ -44,4 +44,10 @@ struct terminal_copy {
 std::vector<uint8_t> encode_terminal_picture(const plane& p, cell_size cell,
                                              bool transparent_margin);
 
+// The same, with one tEXt chunk key=value before the image data.  At the plane's own cell,
+// without the margin, this is the display file's picture: the plane's 640x400 pixels as they are.
+std::vector<uint8_t> encode_terminal_picture(const plane& p, cell_size cell,
+                                             bool transparent_margin, const char* text_key,
+                                             const char* text_value);
+
 }  // namespace mok
