@@ -92,6 +92,14 @@ std::size_t common_length(const uint8_t* a, const uint8_t* b, std::size_t n) {
   return i;
 }
 
+// Pixels two a byte, the left one in the high nibble; apart from the encoder's lambda, whose
+// captures the compiler cannot tell from the row, the loop vectorizes.
+void pack_pairs(const uint8_t* __restrict pixels, uint8_t* __restrict packed, int bytes) {
+  for (int x = 0; x < bytes; ++x) {
+    packed[x] = static_cast<uint8_t>(pixels[2 * x] << 4 | pixels[2 * x + 1]);
+  }
+}
+
 // A row already in the stream, `distance` bytes before the row being written.  A new row is
 // matched against this many of them at the most (a window of deflate's holds up to a hundred
 // rows of a picture 80 cells wide at 8 pixels a cell).
@@ -242,6 +250,10 @@ std::vector<uint8_t> encode_terminal_picture(const plane& p, cell_size cell,
         }
       }
       if (margin != 0) *out = static_cast<uint8_t>(clear << 4);
+    } else if (cell.width == plane_cell_width) {
+      // The plane's own width: its pixels two a byte, as they stand.
+      pack_pairs(source.data(), out, screen_width / 2);
+      if (margin != 0) out[screen_width / 2] = static_cast<uint8_t>(clear << 4);
     } else if (cell.width % 2 == 0) {
       // Each cell fills whole bytes, and every cell maps alike: the pairs of plane pixels that
       // make one cell's bytes, then the margin's last byte.
