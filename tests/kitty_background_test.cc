@@ -70,11 +70,22 @@ TEST(KittyBackground, StaysBehindEditorsClearAndScrolling) {
 
   const auto check = [&](const char* when, const window_size& size, const char* name) {
     SCOPED_TRACE(when);
-    const auto text = term.text();
+    // kitty redraws after a resize or a burst of output in its own time, later on a loaded
+    // machine: the screen is compared until it settles, for a few seconds at the most.
+    std::optional<kitty_session::screen_text> text;
+    std::optional<screenshot> shot;
+    comparison c;
+    wait_until(
+        [&] {
+          text = term.text();
+          shot = text ? take_screenshot(x, dir) : std::nullopt;
+          if (!shot) return false;
+          c = compare(*shot, *display, size, *text);
+          return c.checked > 0 && c.wrong == 0 && c.rule_pixels > 0 && c.rule_wrong == 0;
+        },
+        milliseconds(8000));
     ASSERT_TRUE(text) << "kitty @ get-text: " << tail_of(dir.file("remote.out"));
-    const auto shot = take_screenshot(x, dir);
     ASSERT_TRUE(shot) << tail_of(dir.file("import.log"));
-    const comparison c = compare(*shot, *display, size, *text);
     const std::string kept = keep(*shot, size, name);
     EXPECT_GT(c.checked, 0);
     EXPECT_EQ(c.wrong, 0) << c.wrong << " of " << c.checked << " pixels of blank cells differ ("
