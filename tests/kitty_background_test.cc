@@ -70,28 +70,14 @@ TEST(KittyBackground, StaysBehindEditorsClearAndScrolling) {
 
   const auto check = [&](const char* when, const window_size& size, const char* name) {
     SCOPED_TRACE(when);
-    // kitty redraws after a resize or a burst of output in its own time, later on a loaded
-    // machine: the screen is compared until it settles, for a few seconds at the most.
-    std::optional<kitty_session::screen_text> text;
-    std::optional<screenshot> shot;
-    comparison c;
-    wait_until(
-        [&] {
-          text = term.text();
-          shot = text ? take_screenshot(x, dir) : std::nullopt;
-          if (!shot) return false;
-          c = compare(*shot, *display, size, *text);
-          return c.checked > 0 && c.wrong == 0 && c.rule_pixels > 0 && c.rule_wrong == 0;
-        },
-        milliseconds(8000));
-    ASSERT_TRUE(text) << "kitty @ get-text: " << tail_of(dir.file("remote.out"));
-    ASSERT_TRUE(shot) << tail_of(dir.file("import.log"));
-    const std::string kept = keep(*shot, size, name);
-    EXPECT_GT(c.checked, 0);
-    EXPECT_EQ(c.wrong, 0) << c.wrong << " of " << c.checked << " pixels of blank cells differ ("
-                          << c.first << "); screenshot kept as " << kept;
-    EXPECT_GT(c.rule_pixels, 0);
-    EXPECT_EQ(c.rule_wrong, 0) << "the 1-pixel rule is blended or moved; screenshot " << kept;
+    const settled_screen s = compare_settled(term, x, dir, *display, size, name);
+    ASSERT_EQ(s.failure, "");
+    EXPECT_GT(s.c.checked, 0);
+    EXPECT_EQ(s.c.wrong, 0) << s.c.wrong << " of " << s.c.checked
+                            << " pixels of blank cells differ (" << s.c.first
+                            << "); screenshot kept as " << s.kept;
+    EXPECT_GT(s.c.rule_pixels, 0);
+    EXPECT_EQ(s.c.rule_wrong, 0) << "the 1-pixel rule is blended or moved; screenshot " << s.kept;
   };
 
   ASSERT_TRUE(term.shows("Dear diary")) << "vim never showed the note";
@@ -186,15 +172,13 @@ TEST(KittyBackground, ReachesTheConsolesOwnWindow) {
   }
   ASSERT_TRUE(term.remote({"close-window", "--match", "id:2"})) << tail_of(dir.file("remote.out"));
   ASSERT_TRUE(term.shows("painted"));
-  const auto text = term.text();
-  ASSERT_TRUE(text);
-  const auto shot = take_screenshot(x, dir);
-  ASSERT_TRUE(shot);
   const auto display = read_display_file(dir.file("screen.png"));
   ASSERT_TRUE(display);
-  const comparison c = compare(*shot, *display, *w, *text);
+  const settled_screen s = compare_settled(term, x, dir, *display, *w, "kitty-first-window.png");
+  ASSERT_EQ(s.failure, "");
+  const comparison& c = s.c;
   EXPECT_EQ(c.wrong, 0) << c.wrong << " of " << c.checked << " pixels differ (" << c.first
-                        << "); screenshot kept as " << keep(*shot, *w, "kitty-first-window.png");
+                        << "); screenshot kept as " << s.kept;
 }
 
 // With remote control allowed over the terminal itself, the user can have the background sent
@@ -228,16 +212,14 @@ TEST(KittyBackground, OverTheTerminalWhereTheUserChoseIt) {
   ASSERT_TRUE(term.shows("cleared"));
   const auto w = read_window_size(dir.file("window-size"));
   ASSERT_TRUE(w);
-  const auto text = term.text();
-  ASSERT_TRUE(text);
-  const auto shot = take_screenshot(x, dir);
-  ASSERT_TRUE(shot);
   const auto display = read_display_file(dir.file("screen.png"));
   ASSERT_TRUE(display);
-  const comparison c = compare(*shot, *display, *w, *text);
+  const settled_screen s = compare_settled(term, x, dir, *display, *w, "kitty-over-terminal.png");
+  ASSERT_EQ(s.failure, "");
+  const comparison& c = s.c;
   EXPECT_GT(c.checked, 0);
   EXPECT_EQ(c.wrong, 0) << c.wrong << " of " << c.checked << " pixels differ (" << c.first
-                        << "); screenshot kept as " << keep(*shot, *w, "kitty-over-terminal.png");
+                        << "); screenshot kept as " << s.kept;
 }
 
 TEST(KittyBackground, InsideTmuxThroughTheSocketWithNothingShownAsText) {
@@ -289,15 +271,13 @@ TEST(KittyBackground, InsideTmuxThroughTheSocketWithNothingShownAsText) {
   // tmux reports the pixel size it has from kitty, for 80 columns and 25 rows.
   const auto w = read_window_size(dir.file("window-size"));
   ASSERT_TRUE(w);
-  const auto text = term.text();
-  ASSERT_TRUE(text);
-  const auto shot = take_screenshot(x, dir);
-  ASSERT_TRUE(shot);
   const auto display = read_display_file(dir.file("screen.png"));
   ASSERT_TRUE(display);
-  const comparison c = compare(*shot, *display, *w, *text);
+  const settled_screen s = compare_settled(term, x, dir, *display, *w, "kitty-tmux.png");
+  ASSERT_EQ(s.failure, "");
+  const comparison& c = s.c;
   EXPECT_EQ(c.wrong, 0) << c.wrong << " of " << c.checked << " pixels differ (" << c.first
-                        << "); screenshot kept as " << keep(*shot, *w, "kitty-tmux.png");
+                        << "); screenshot kept as " << s.kept;
 }
 
 }  // namespace

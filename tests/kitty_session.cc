@@ -66,6 +66,32 @@ std::optional<window_size> read_window_size(const std::string& path) {
   return w;
 }
 
+settled_screen compare_settled(kitty_session& term, const x_server& x, const temp_dir& dir,
+                               const display_image& display, const window_size& w,
+                               const std::string& name, int window) {
+  settled_screen s;
+  std::optional<screenshot> shot;
+  wait_until(
+      [&] {
+        const auto text = term.text(window);
+        if (!text) {
+          s.failure = "kitty @ get-text: " + tail_of(dir.file("remote.out"));
+          return false;
+        }
+        shot = take_screenshot(x, dir);
+        if (!shot) {
+          s.failure = "no screenshot: " + tail_of(dir.file("import.log"));
+          return false;
+        }
+        s.failure.clear();
+        s.c = compare(*shot, display, w, *text);
+        return s.c.checked > 0 && s.c.wrong == 0 && s.c.rule_wrong == 0;
+      },
+      std::chrono::milliseconds(8000));
+  if (shot) s.kept = keep(*shot, w, name);
+  return s;
+}
+
 std::string keep(const screenshot& shot, const window_size& w, const std::string& name) {
   const char* folder = std::getenv("MOK_SCREENSHOTS");
   const std::string path =

@@ -140,6 +140,18 @@ struct comparison {
 comparison compare(const screenshot& shot, const display_image& display, const window_size& w,
                    const kitty_session::screen_text& text);
 
+// The screen of kitty's OS window `window` compared with the display, again until every blank
+// cell matches (kitty redraws after a resize or a burst of output in its own time, later on a
+// loaded machine) or eight seconds have gone; the last screenshot kept under `name`.
+struct settled_screen {
+  std::string failure;  // what could not be had (kitty's text or the screenshot), if anything
+  comparison c;
+  std::string kept;  // where the last screenshot is
+};
+settled_screen compare_settled(kitty_session& term, const x_server& x, const temp_dir& dir,
+                               const display_image& display, const window_size& w,
+                               const std::string& name, int window = 1);
+
 std::optional<window_size> read_window_size(const std::string& path);
 
 // The screenshot's part that kitty's window covers, kept where MOK_SCREENSHOTS names a folder

@@ -68,22 +68,18 @@ TEST(KittyShow, EveryWindowShowsTheDisplayAtItsOwnCellSize) {
     ASSERT_TRUE(term.shows("shown-" + std::to_string(step), 2)) << tail_of(dir.file("remote.out"));
     const auto size = read_window_size(dir.file("size-" + std::to_string(step)));
     ASSERT_TRUE(size);
-    const auto text = term.text(2);
-    ASSERT_TRUE(text);
-    const auto shot = take_screenshot(x, dir);
-    ASSERT_TRUE(shot);
     display_image expected = *display;
     if (!picture_expected) {
       // Nothing but kitty's own background: a plane of one slot coloured so.
       expected.screen.pixels.fill(0);
       expected.screen.palette[0] = rgb4{0x3, 0x6, 0x9};
     }
-    const comparison c = compare(*shot, expected, *size, *text);
-    EXPECT_GT(c.checked, 0);
-    EXPECT_EQ(c.wrong, 0) << c.wrong << " of " << c.checked << " pixels differ (" << c.first
-                          << "); cells " << size->x_pixels / size->columns << "x"
-                          << size->y_pixels / size->rows << "; screenshot kept as "
-                          << keep(*shot, *size, name);
+    const settled_screen s = compare_settled(term, x, dir, expected, *size, name, 2);
+    ASSERT_EQ(s.failure, "");
+    EXPECT_GT(s.c.checked, 0);
+    EXPECT_EQ(s.c.wrong, 0) << s.c.wrong << " of " << s.c.checked << " pixels differ ("
+                            << s.c.first << "); cells " << size->x_pixels / size->columns << "x"
+                            << size->y_pixels / size->rows << "; screenshot kept as " << s.kept;
   };
 
   show_and_compare(1, "a new window", "kitty-show-new-window.png", true);
