@@ -1,23 +1,20 @@
 #include "platform/kitty_socket.h"
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
-#include <cstring>
-#include <functional>
 #include <string>
 #include <thread>
 
+#include "fake_kitty.h"
 #include "mok_process.h"
 
 namespace mok {
 namespace {
 
 using std::chrono::milliseconds;
+using testing::fake_kitty;
 
 TEST(KittySocket, WhatAnAnswerSays) {
   const std::pair<const char*, kitty_answer> cases[] = {
@@ -31,59 +28,6 @@ TEST(KittySocket, WhatAnAnswerSays) {
   };
   for (const auto& [json, expected] : cases) EXPECT_EQ(read_kitty_answer(json), expected) << json;
 }
-
-// A stand-in for kitty on a socket of its own: it takes one connection and does what `serve`
-// says with it.
-class fake_kitty {
- public:
-  fake_kitty(const std::string& path, std::function<void(int)> serve) : path_(path) {
-    listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un sun{};
-    sun.sun_family = AF_UNIX;
-    std::strncpy(sun.sun_path, path.c_str(), sizeof sun.sun_path - 1);
-    socklen_t length = sizeof sun;
-    if (path[0] == '@') {
-      sun.sun_path[0] = '\0';
-      length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size());
-    }
-    EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&sun), length), 0);
-    EXPECT_EQ(::listen(listener_, 1), 0);
-    thread_ = std::thread([this, serve] {
-      const int fd = ::accept(listener_, nullptr, nullptr);
-      if (fd < 0) return;
-      serve(fd);
-      // kitty keeps the connection open after an image: so does the stand-in, until the test
-      // is over.
-      while (!done_) std::this_thread::sleep_for(milliseconds(5));
-      ::close(fd);
-    });
-  }
-  ~fake_kitty() {
-    done_ = true;
-    ::shutdown(listener_, SHUT_RDWR);
-    thread_.join();
-    ::close(listener_);
-    if (path_[0] != '@') ::unlink(path_.c_str());
-  }
-  // Reads until the message that ends an image (or a removal) has come.
-  static std::string read_messages(int fd) {
-    std::string in;
-    char buffer[4096];
-    while (in.find("\"data\":\"\"") == std::string::npos &&
-           in.find("\"data\":\"-\"") == std::string::npos) {
-      const ssize_t n = ::read(fd, buffer, sizeof buffer);
-      if (n <= 0) break;
-      in.append(buffer, static_cast<std::size_t>(n));
-    }
-    return in;
-  }
-
- private:
-  std::string path_;
-  int listener_ = -1;
-  std::thread thread_;
-  std::atomic<bool> done_{false};
-};
 
 void say(int fd, const std::string& bytes) {
   ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));

@@ -3,18 +3,16 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <regex>
 #include <thread>
 
+#include "fake_kitty.h"
 #include "mok_process.h"
 #include "platform/display_file.h"
 #include "png_reader.h"
@@ -78,61 +76,6 @@ class pseudo_terminal {
   std::string received_;
 };
 
-// kitty's socket, played by a thread: it reads the messages of one request, keeps them and
-// gives the answer (none when empty).
-class fake_kitty_socket {
- public:
-  fake_kitty_socket(const std::string& path, std::string answer) : path_(path) {
-    listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un sun{};
-    sun.sun_family = AF_UNIX;
-    std::strncpy(sun.sun_path, path.c_str(), sizeof sun.sun_path - 1);
-    EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&sun), sizeof sun), 0);
-    EXPECT_EQ(::listen(listener_, 1), 0);
-    thread_ = std::thread([this, answer] {
-      const int fd = ::accept(listener_, nullptr, nullptr);
-      if (fd < 0) return;
-      std::string in;
-      char buffer[4096];
-      while (in.find("\"data\":\"\"") == std::string::npos &&
-             in.find("\"data\":\"-\"") == std::string::npos) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n <= 0) break;
-        in.append(buffer, static_cast<std::size_t>(n));
-      }
-      {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        received_ = in;
-      }
-      if (!answer.empty()) {
-        const std::string bytes = "\x1bP@kitty-cmd" + answer + "\x1b\\";
-        (void)!::write(fd, bytes.data(), bytes.size());
-      }
-      while (!done_) std::this_thread::sleep_for(milliseconds(5));
-      ::close(fd);
-    });
-  }
-  ~fake_kitty_socket() {
-    done_ = true;
-    ::shutdown(listener_, SHUT_RDWR);
-    thread_.join();
-    ::close(listener_);
-    ::unlink(path_.c_str());
-  }
-  std::string received() {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    return received_;
-  }
-
- private:
-  std::string path_;
-  int listener_ = -1;
-  std::thread thread_;
-  std::atomic<bool> done_{false};
-  std::mutex mutex_;
-  std::string received_;
-};
-
 std::string decode_base64(const std::string& s) {
   std::string out;
   uint32_t acc = 0;
@@ -187,7 +130,7 @@ outcome show(const plane& p, terminal_env env, const std::string& answer, int x_
              int y_pixels = 500) {
   const testing::temp_dir dir;
   const std::string path = dir.file("kitty-7");
-  std::optional<fake_kitty_socket> kitty;
+  std::optional<testing::answering_kitty> kitty;
   if (answer != "no socket") kitty.emplace(path, answer);
   if (env.kitty_listen_on.empty()) env.kitty_listen_on = "unix:" + path;
   pseudo_terminal tty(80, 25, x_pixels, y_pixels);

@@ -1,0 +1,73 @@
+#include "fake_kitty.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstring>
+
+namespace mok::testing {
+
+fake_kitty::fake_kitty(const std::string& path, std::function<void(int)> serve) : path_(path) {
+  listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un sun{};
+  sun.sun_family = AF_UNIX;
+  std::strncpy(sun.sun_path, path.c_str(), sizeof sun.sun_path - 1);
+  socklen_t length = sizeof sun;
+  if (path[0] == '@') {
+    sun.sun_path[0] = '\0';
+    length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size());
+  }
+  EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&sun), length), 0);
+  EXPECT_EQ(::listen(listener_, 1), 0);
+  thread_ = std::thread([this, serve] {
+    const int fd = ::accept(listener_, nullptr, nullptr);
+    if (fd < 0) return;
+    serve(fd);
+    while (!done_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ::close(fd);
+  });
+}
+
+fake_kitty::~fake_kitty() {
+  done_ = true;
+  ::shutdown(listener_, SHUT_RDWR);
+  thread_.join();
+  ::close(listener_);
+  if (path_[0] != '@') ::unlink(path_.c_str());
+}
+
+std::string fake_kitty::read_messages(int fd) {
+  std::string in;
+  char buffer[4096];
+  while (in.find("\"data\":\"\"") == std::string::npos &&
+         in.find("\"data\":\"-\"") == std::string::npos) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    in.append(buffer, static_cast<std::size_t>(n));
+  }
+  return in;
+}
+
+answering_kitty::answering_kitty(const std::string& path, const std::string& answer)
+    : kitty_(path, [this, answer](int fd) {
+        const std::string in = fake_kitty::read_messages(fd);
+        {
+          const std::lock_guard<std::mutex> lock(mutex_);
+          received_ = in;
+        }
+        if (!answer.empty()) {
+          const std::string bytes = "\x1bP@kitty-cmd" + answer + "\x1b\\";
+          (void)!::write(fd, bytes.data(), bytes.size());
+        }
+      }) {}
+
+std::string answering_kitty::received() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return received_;
+}
+
+}  // namespace mok::testing
