@@ -115,13 +115,7 @@ TEST(KittyTerminal, ShowsThePictureBeneathTheText) {
     // Screenshots until the row of blocks shows: kitty has then drawn all that mok sent.
     std::optional<screenshot> shot;
     std::optional<cell_grid> grid;
-    wait_until(
-        [&] {
-          shot = take_screenshot(x, run_dir);
-          if (shot) grid = find_grid(*shot);
-          return grid.has_value();
-        },
-        std::chrono::duration_cast<milliseconds>(render_timeout));
+    screenshot_with_grid(x, run_dir, shot, grid);
     if (!shot) {
       GTEST_SKIP() << "import cannot take a screenshot of " << x.display << ": "
                    << tail_of(run_dir.file("import.log"));

@@ -104,13 +104,7 @@ TEST(KonsoleTerminal, ShowsThePictureBeneathTheText) {
 
     std::optional<screenshot> shot;
     std::optional<cell_grid> grid;
-    wait_until(
-        [&] {
-          shot = take_screenshot(x, run_dir);
-          if (shot) grid = find_grid(*shot);
-          return grid.has_value();
-        },
-        std::chrono::duration_cast<milliseconds>(render_timeout));
+    screenshot_with_grid(x, run_dir, shot, grid);
     ASSERT_TRUE(shot) << tail_of(run_dir.file("import.log"));
     const std::string kept = std::string(::testing::TempDir()) + "konsole-shot.png";
     write_file(kept, read_file(run_dir.file("shot.png")).value_or(""));

@@ -203,6 +203,17 @@ std::string text_row_command() {
   return "printf '\\033[?25l\\033[" + std::to_string(text_row + 1) + ";1H" + blocks + "'";
 }
 
+void screenshot_with_grid(const x_server& x, const temp_dir& dir, std::optional<screenshot>& shot,
+                          std::optional<cell_grid>& grid) {
+  wait_until(
+      [&] {
+        shot = take_screenshot(x, dir);
+        if (shot) grid = find_grid(*shot);
+        return grid.has_value();
+      },
+      std::chrono::duration_cast<milliseconds>(render_timeout));
+}
+
 std::optional<cell_grid> find_grid(const screenshot& shot) {
   int x0 = shot.width, x1 = -1, y0 = shot.height, y1 = -1;
   for (int y = 0; y < shot.height; ++y) {

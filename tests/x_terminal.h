@@ -94,6 +94,11 @@ struct cell_grid {
 };
 std::optional<cell_grid> find_grid(const screenshot& shot);
 
+// Screenshots until the row of blocks shows whole (the terminal has then drawn all it was sent)
+// or render_timeout has gone: the last screenshot, if any was taken, and the grid, if found.
+void screenshot_with_grid(const x_server& x, const temp_dir& dir, std::optional<screenshot>& shot,
+                          std::optional<cell_grid>& grid);
+
 // The share of the pixels of the cells (the row of blocks alone, or all the others) that are
 // near the colour.
 double share_of(const screenshot& shot, const cell_grid& g, rgb colour, bool text_row_only);
