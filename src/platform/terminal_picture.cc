@@ -289,11 +289,11 @@ std::vector<uint8_t> encode_terminal_picture(const plane& p, cell_size cell,
     std::vector<earlier_row> earlier;
     earlier.reserve(max_earlier_rows);
     for (int y = 0; y < image.height; ++y) {
-      const int source = y < picture_height
-                             ? (y / cell.height) * plane_cell_height +
-                                   plane_offset(y % cell.height, cell.height, plane_cell_height)
-                             : -1;
-      const int k = source >= 0 ? key[source] : -1;
+      const int plane_row = y < picture_height
+                                ? (y / cell.height) * plane_cell_height +
+                                      plane_offset(y % cell.height, cell.height, plane_cell_height)
+                                : -1;
+      const int k = plane_row >= 0 ? key[plane_row] : -1;
       packed_row& row = pack(k);
       const auto reach = [&](const packed_row& r) {
         return static_cast<std::size_t>(y - r.last_row) * row_size;
