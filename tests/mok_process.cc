@@ -81,14 +81,14 @@ int spawn(const std::vector<std::string>& args, const mok_env& env,
     if (!remove) envs.push_back(e);
   }
 
-  process_spec spec;
-  spec.argv = command_prefix;
-  spec.argv.push_back(MOK_BINARY);
-  spec.argv.insert(spec.argv.end(), args.begin(), args.end());
-  spec.env = envs;
-  spec.out = out_path;
-  spec.err = err_path;
-  return spawn_process(spec);
+  child_setup setup;
+  setup.argv = command_prefix;
+  setup.argv.push_back(MOK_BINARY);
+  setup.argv.insert(setup.argv.end(), args.begin(), args.end());
+  setup.env = envs;
+  setup.out = out_path;
+  setup.err = err_path;
+  return spawn_process(setup);
 }
 
 }  // namespace

@@ -12,9 +12,9 @@
 
 namespace mok::testing {
 
-pid_t spawn_process(const process_spec& spec) {
-  std::vector<std::string> argv_s = spec.argv;
-  std::vector<std::string> env_s = spec.env;
+pid_t spawn_process(const child_setup& setup) {
+  std::vector<std::string> argv_s = setup.argv;
+  std::vector<std::string> env_s = setup.env;
   std::vector<char*> argv;
   for (std::string& a : argv_s) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -22,17 +22,17 @@ pid_t spawn_process(const process_spec& spec) {
   for (std::string& e : env_s) envp.push_back(e.data());
   envp.push_back(nullptr);
 
-  const int mode = O_WRONLY | O_CREAT | (spec.append ? O_APPEND : O_TRUNC);
+  const int mode = O_WRONLY | O_CREAT | (setup.append ? O_APPEND : O_TRUNC);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, spec.in.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, spec.out.c_str(), mode, 0600);
-  if (spec.err.empty()) {
+  posix_spawn_file_actions_addopen(&actions, 0, setup.in.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, setup.out.c_str(), mode, 0600);
+  if (setup.err.empty()) {
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
   } else {
-    posix_spawn_file_actions_addopen(&actions, 2, spec.err.c_str(), mode, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, setup.err.c_str(), mode, 0600);
   }
-  if (spec.fd_3 >= 0) posix_spawn_file_actions_adddup2(&actions, spec.fd_3, 3);
+  if (setup.fd_3 >= 0) posix_spawn_file_actions_adddup2(&actions, setup.fd_3, 3);
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);

@@ -9,7 +9,7 @@
 
 namespace mok::testing {
 
-struct process_spec {
+struct child_setup {
   std::vector<std::string> argv;  // argv[0] a path, or a name looked for on the PATH of env
   std::vector<std::string> env;   // "NAME=value" entries: the whole environment
   std::string in = "/dev/null";   // standard input
@@ -21,7 +21,7 @@ struct process_spec {
 
 // Starts the process in a session of its own, so that it finds no terminal of the test's as its
 // own and can be ended with all it started.  The process id, or -1.
-pid_t spawn_process(const process_spec& spec);
+pid_t spawn_process(const child_setup& setup);
 
 // Waits for the process: its exit status or 128 + the signal that ended it; -1 when there is
 // none to wait for.  With a timeout (milliseconds, -1 for none) one poll bounds the wait, and a

@@ -55,13 +55,13 @@ bool wait_until(const std::function<bool()>& condition, milliseconds limit) {
 
 child::child(std::vector<std::string> argv, std::vector<std::string> env, const std::string& log,
              int fd_3) {
-  process_spec spec;
-  spec.argv = std::move(argv);
-  spec.env = std::move(env);
-  spec.out = log;
-  spec.append = true;
-  spec.fd_3 = fd_3;
-  pid_ = spawn_process(spec);
+  child_setup setup;
+  setup.argv = std::move(argv);
+  setup.env = std::move(env);
+  setup.out = log;
+  setup.append = true;
+  setup.fd_3 = fd_3;
+  pid_ = spawn_process(setup);
 }
 
 child::~child() {
