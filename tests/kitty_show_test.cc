@@ -79,7 +79,8 @@ TEST(KittyShow, EveryWindowShowsTheDisplayAtItsOwnCellSize) {
     EXPECT_GT(s.c.checked, 0);
     EXPECT_EQ(s.c.wrong, 0) << s.c.wrong << " of " << s.c.checked << " pixels differ ("
                             << s.c.first << "); cells " << size->x_pixels / size->columns << "x"
-                            << size->y_pixels / size->rows << "; screenshot kept as " << s.kept;
+                            << size->y_pixels / size->rows << "; screenshot kept as " << s.kept
+                            << "; kitty's log ends: " << tail_of(dir.file("kitty.log"));
   };
 
   show_and_compare(1, "a new window", "kitty-show-new-window.png", true);
