@@ -150,15 +150,15 @@ int main(int argc, char** argv) {
     const mok::terminal_env& terminal = world.terminal;
     mok::terminal_pictures pictures(mok::console_cell(con), [&screen] { return &screen; });
     std::optional<mok::terminal_copy> kept;
-    const std::optional<bool> margin = mok::first_picture_margin(con, terminal, screen.display_on);
-    if (margin && pictures.needs_copy(*margin)) kept = pictures.copy(*margin);
+    const std::optional<bool> margin =
+        mok::first_picture_margin(con, terminal, screen.display_on, pictures);
+    if (margin) kept = pictures.copy(*margin);
     const std::vector<uint8_t> png = mok::encode_display_png(screen, kept ? &*kept : nullptr);
     const mok::save_result saved = mok::write_display_file(screen_path, png);
     if (!saved.ok) {
       report_display_not_kept(screen_path, saved.reason, screen.display_on);
       if (status == 0) status = 2;
     }
-    pictures.set_display_png(png);
     mok::show_on_terminal(con, screen.display_on, pictures, terminal);
   } else if (display.state == mok::display_state::unwritable && status == 1) {
     // The graphics system could not start for want of a writable place, and the run still ended

@@ -31,7 +31,6 @@ int show_display(const std::string& screen_path, console& con, const terminal_en
     if (!decoded) decoded = decode_display_png(r.bytes, screen, reason);
     return decoded ? &screen : nullptr;
   });
-  pictures.set_display_png(r.bytes);
   if (r.chunks.copy) pictures.offer(*r.chunks.copy);
   // No picture was ever kept: whatever the terminal shows goes.
   const bool display_on = r.what == display_reading::result::picture && r.chunks.display_on;

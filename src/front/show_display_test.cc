@@ -58,8 +58,8 @@ TEST(ShowDisplay, TheDisplayAsItStands) {
   EXPECT_EQ(on.status, 0);
   EXPECT_EQ(on.error, "");
   // Only the picture: no screen clear, no cursor, no function-key line.  The device is no
-  // terminal, so it gets the display file itself.
-  EXPECT_EQ(on.device, kitty_place_picture(png));
+  // terminal, so it gets the plane at its own cells, black transparent.
+  EXPECT_EQ(on.device, kitty_place_picture(encode_terminal_picture(painted(true), plane_cell, false)));
   EXPECT_EQ(testing::read_file(path), std::string(png.begin(), png.end())) << "untouched";
 
   const std::vector<uint8_t> off = encode_display_png(painted(false));
@@ -128,7 +128,8 @@ TEST(ShowDisplay, AKeptCopyIsSentWithoutDecodingThePicture) {
   const show_run kept = show(path, "background");
   EXPECT_EQ(kept.status, 0) << kept.error;
   EXPECT_NE(kept.device.find("kitty-cmd"), std::string::npos);
-  EXPECT_EQ(show(path, "cells").status, 0) << "no pixel size: the display file itself";
+  // The cells take the copy without the margin, which is not kept: the pixels must decode.
+  EXPECT_EQ(show(path, "cells").status, 2);
 
   std::vector<uint8_t> without = encode_display_png(p);
   spoil_image_data(without);

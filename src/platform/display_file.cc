@@ -473,14 +473,14 @@ std::vector<uint8_t> encode_display_png(const plane& p, const terminal_copy* cop
   // one above (most of a picture of patterns and rules) as one reference, sooner than zlib finds
   // it: 0.2 ms for the sample picture against 0.33 ms with libpng at zlib's level 3.
   std::vector<uint8_t> png =
-      encode_terminal_picture(p, plane_cell, false, "Display", p.display_on ? "on" : "off");
+      encode_plane_picture(p, "Display", p.display_on ? "on" : "off");
   constexpr std::size_t end_chunk = 12;
   if (copy == nullptr || copy->png.empty() || png.size() < end_chunk) return png;
   // The copy goes just before the end chunk, after the image, where a viewer has what it shows.
   std::vector<uint8_t> body = {
       static_cast<uint8_t>(copy->cell.width >> 8), static_cast<uint8_t>(copy->cell.width),
       static_cast<uint8_t>(copy->cell.height >> 8), static_cast<uint8_t>(copy->cell.height),
-      static_cast<uint8_t>(copy->transparent_margin ? 1 : 0)};
+      static_cast<uint8_t>((copy->transparent_margin ? 1 : 0) | (copy->black_clear ? 2 : 0))};
   body.insert(body.end(), copy->png.begin(), copy->png.end());
   std::vector<uint8_t> end(png.end() - end_chunk, png.end());
   png.resize(png.size() - end_chunk);

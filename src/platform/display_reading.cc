@@ -175,6 +175,7 @@ bool check_display_png(const std::vector<uint8_t>& bytes, display_chunks& chunks
         copy.cell.width = body[0] << 8 | body[1];
         copy.cell.height = body[2] << 8 | body[3];
         copy.transparent_margin = (body[4] & 1) != 0;
+        copy.black_clear = (body[4] & 2) != 0;
         copy.png.assign(body + 5, body + length);
         chunks.copy = std::move(copy);
       }

@@ -73,6 +73,7 @@ TEST(DisplayReading, ACopyKeptForATerminalReadsBack) {
   ASSERT_TRUE(chunks.copy);
   EXPECT_EQ(chunks.copy->cell, (cell_size{10, 19}));
   EXPECT_TRUE(chunks.copy->transparent_margin);
+  EXPECT_TRUE(chunks.copy->black_clear);
   EXPECT_EQ(chunks.copy->png, copy.png);
   // The picture itself is what it was without the copy.
   plane back;

@@ -42,11 +42,7 @@ void append_indexed_png_header(std::vector<uint8_t>& out, const indexed_png& ima
   std::vector<uint8_t> colours;
   for (const png_rgb& c : image.palette) colours.insert(colours.end(), {c.r, c.g, c.b});
   append_png_chunk(out, "PLTE", colours.data(), colours.size());
-  if (image.transparent_index >= 0) {
-    std::vector<uint8_t> alpha(static_cast<std::size_t>(image.transparent_index) + 1, 255);
-    alpha.back() = 0;
-    append_png_chunk(out, "tRNS", alpha.data(), alpha.size());
-  }
+  if (!image.alpha.empty()) append_png_chunk(out, "tRNS", image.alpha.data(), image.alpha.size());
   if (image.text_key != nullptr && image.text_value != nullptr) {
     const std::string key = image.text_key, value = image.text_value;
     std::vector<uint8_t> text(key.begin(), key.end());

@@ -17,7 +17,7 @@ struct indexed_png {
   int height = 0;
   int bit_depth = 4;               // 4 or 8
   std::vector<png_rgb> palette;    // at most 16 entries at depth 4, 256 at depth 8
-  int transparent_index = -1;      // the one fully transparent entry, or -1 for none
+  std::vector<uint8_t> alpha;      // the first entries' alpha (tRNS); those beyond are opaque
   const char* text_key = nullptr;  // one uncompressed tEXt chunk, when given
   const char* text_value = nullptr;
 };
@@ -29,7 +29,7 @@ extern const uint8_t png_signature[8];
 void append_png_chunk(std::vector<uint8_t>& out, const char (&type)[5], const uint8_t* data,
                       std::size_t size);
 
-// The IHDR, PLTE, (where there is a transparent entry) tRNS and (where there is a text) tEXt
+// The IHDR, PLTE, (where there is an alpha) tRNS and (where there is a text) tEXt
 // chunks of an indexed image, after the signature: what comes before its image data.
 void append_indexed_png_header(std::vector<uint8_t>& out, const indexed_png& image);
 

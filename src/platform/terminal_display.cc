@@ -32,17 +32,27 @@ terminal_pictures::terminal_pictures(std::optional<cell_size> cell,
 
 void terminal_pictures::offer(terminal_copy copy) {
   // Only a copy at this terminal's cell size fits; without a cell size the plane's own is used.
-  if (!(copy.cell == cell_.value_or(plane_cell))) return;
+  // One whose black is opaque would cover the terminal's own background.
+  if (!(copy.cell == cell_.value_or(plane_cell)) || !copy.black_clear) return;
   std::optional<terminal_copy>& slot = made_[copy.transparent_margin ? 1 : 0];
   if (!slot) slot = std::move(copy);
 }
 
-bool terminal_pictures::needs_copy(bool margin) const {
-  return margin || (cell_ && !(*cell_ == plane_cell));
+bool terminal_pictures::visible() {
+  if (!visible_) {
+    if (made_[0] || made_[1]) {
+      visible_ = true;
+    } else if (const plane* p = plane_of_ ? plane_of_() : nullptr) {
+      visible_ = shows_anything(*p);
+    } else {
+      failed_ = true;
+      visible_ = false;
+    }
+  }
+  return *visible_;
 }
 
 const std::vector<uint8_t>& terminal_pictures::picture(bool margin) {
-  if (!needs_copy(margin)) return display_png_;
   std::optional<terminal_copy>& slot = made_[margin ? 1 : 0];
   if (!slot) {
     slot = terminal_copy{cell_.value_or(plane_cell), margin, {}};
@@ -62,8 +72,8 @@ terminal_copy terminal_pictures::copy(bool margin) {
 }
 
 std::optional<bool> first_picture_margin(const console& con, const terminal_env& env,
-                                         bool display_on) {
-  if (!display_on) return std::nullopt;
+                                         bool display_on, terminal_pictures& pictures) {
+  if (!display_on || !pictures.visible()) return std::nullopt;
   const terminal_plan plan = choose_terminal_plan(env, con.control_is_terminal());
   if (plan.socket || plan.way == terminal_way::background) return true;
   if (plan.way == terminal_way::cells) return false;
@@ -73,6 +83,10 @@ std::optional<bool> first_picture_margin(const console& con, const terminal_env&
 void show_on_terminal(console& con, bool display_on, terminal_pictures& pictures,
                       const terminal_env& env, kitty_wait wait) {
   const terminal_plan plan = choose_terminal_plan(env, con.control_is_terminal());
+  if (display_on) {
+    display_on = pictures.visible();
+    if (pictures.failed()) return;
+  }
 
   if (plan.socket) {
     // The background image lies 1:1 from the window's corner: a transparent margin lets kitty's

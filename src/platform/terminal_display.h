@@ -27,23 +27,22 @@ enum class kitty_wait { for_answer, no };
 // The terminal's cell in pixels, where it says.
 std::optional<cell_size> console_cell(const console& con);
 
-// The pictures a terminal may be sent, each made at most once: the display file itself, and the
-// plane scaled to the terminal's cells, with or without the transparent margin that kitty's
-// window background takes.
+// The pictures a terminal may be sent, each made at most once: the plane scaled to the
+// terminal's cells, black transparent, with or without the transparent margin that kitty's
+// window background takes.  The display file itself, whose black is opaque, is never sent.
 class terminal_pictures {
  public:
   // plane_of gives the plane when a picture is first made from it, or nullptr where it cannot
   // be had (a display file whose pixels do not decode).
   terminal_pictures(std::optional<cell_size> cell, std::function<const plane*()> plane_of);
 
-  // The display file's bytes: the picture for cells that need no scaling.
-  void set_display_png(std::vector<uint8_t> png) { display_png_ = std::move(png); }
   // A copy made earlier (one the display file keeps), used where it fits.
   void offer(terminal_copy copy);
 
-  // Whether the picture with or without the margin needs scaling, which the display file's own
-  // bytes spare where the cell is the plane's or unknown and no margin is wanted.
-  bool needs_copy(bool margin) const;
+  // Whether the plane shows anything on a terminal: false for one that is black all over, and
+  // for one that cannot be had.  A copy offered is taken as its answer, since none is kept of a
+  // plane that shows nothing.
+  bool visible();
   // The picture to send; empty when the plane could not be had.
   const std::vector<uint8_t>& picture(bool margin);
   // The copy made or taken for the margin asked for, to keep with the display file.
@@ -53,19 +52,21 @@ class terminal_pictures {
  private:
   std::optional<cell_size> cell_;
   std::function<const plane*()> plane_of_;
-  std::vector<uint8_t> display_png_;
+  std::optional<bool> visible_;
   std::optional<terminal_copy> made_[2];  // without, with the margin
   bool failed_ = false;
 };
 
 // Which picture the way `env` chooses sends first, with the margin or without, or nothing for a
-// display that is off or a way that sends nothing.
+// display that is off, a picture that shows nothing or a way that sends nothing.
 std::optional<bool> first_picture_margin(const console& con, const terminal_env& env,
-                                         bool display_on);
+                                         bool display_on, terminal_pictures& pictures);
 
 // Sends the display to the terminal the way `env` chooses (see choose_terminal_plan), scaled to
 // the terminal's cells.  Where kitty's socket does not accept the background, the way over the
-// terminal is taken instead.  A picture that cannot be made is not sent.
+// terminal is taken instead.  A display whose picture is black all over is taken away as one
+// that is off: the terminal's own background is what it shows.  A picture that cannot be made
+// is not sent.
 void show_on_terminal(console& con, bool display_on, terminal_pictures& pictures,
                       const terminal_env& env, kitty_wait wait = kitty_wait::for_answer);
 

@@ -137,7 +137,6 @@ outcome show(const plane& p, terminal_env env, const std::string& answer, int x_
   {
     console con(tty.take_terminal(), stdout, false);
     terminal_pictures pictures(console_cell(con), [&p] { return &p; });
-    pictures.set_display_png(encode_display_png(p));
     show_on_terminal(con, p.display_on, pictures, env);
   }
   return {tty.received(), kitty ? kitty->received() : ""};
@@ -210,10 +209,23 @@ TEST(TerminalDisplay, WaysOverTheTerminal) {
     EXPECT_EQ(t.terminal[at - 1], '\x1b') << "every sequence is wrapped, its ESC doubled";
   }
 
-  // A terminal that gives no pixel size gets the display file itself.
+  // A terminal that gives no pixel size gets the plane at its own cells, black transparent.
   const plane p = grid_plane(true);
   const outcome n = show(p, kitty_env(), "no socket", 0, 0);
-  EXPECT_EQ(n.terminal, kitty_place_picture(encode_display_png(p)));
+  EXPECT_EQ(n.terminal, kitty_place_picture(encode_terminal_picture(p, plane_cell, false)));
+}
+
+// Black is the terminal's own background: a plane black all over, as a run with no settings
+// leaves it, takes away whatever an earlier run showed, as a display switched off does.
+TEST(TerminalDisplay, APictureBlackAllOverIsTakenAway) {
+  plane black = grid_plane(true);
+  black.pixels.fill(0);
+  const outcome accepted = show(black, kitty_env(), "{\"ok\": true}");
+  EXPECT_NE(accepted.socket.find("\"data\":\"-\""), std::string::npos);
+  EXPECT_EQ(accepted.socket.find("\"data\":\"iVBOR"), std::string::npos) << "no picture sent";
+  EXPECT_EQ(accepted.terminal, kitty_delete_picture());
+  const outcome cells = show(black, kitty_env(), "no socket");
+  EXPECT_EQ(cells.terminal, kitty_delete_picture());
 }
 
 TEST(TerminalPictures, EachPictureMadeOnceAndKeptCopiesUsedWhereTheyFit) {
@@ -224,22 +236,22 @@ TEST(TerminalPictures, EachPictureMadeOnceAndKeptCopiesUsedWhereTheyFit) {
     return &p;
   };
   {
-    // No cell size given: the display file itself for the cells, a copy at 8x16 for the margin.
+    // No cell size given: copies at the plane's own 8x16, never the display file, whose black
+    // is opaque.
     terminal_pictures pictures(std::nullopt, plane_of);
-    pictures.set_display_png({1, 2, 3});
-    EXPECT_FALSE(pictures.needs_copy(false));
-    EXPECT_TRUE(pictures.needs_copy(true));
-    EXPECT_EQ(pictures.picture(false), (std::vector<uint8_t>{1, 2, 3}));
-    EXPECT_EQ(decoded, 0);
+    EXPECT_TRUE(pictures.visible());
+    EXPECT_EQ(pictures.picture(false), encode_terminal_picture(p, plane_cell, false));
     EXPECT_EQ(pictures.picture(true), encode_terminal_picture(p, plane_cell, true));
     pictures.picture(true);
-    EXPECT_EQ(decoded, 1) << "made once";
+    EXPECT_EQ(decoded, 3) << "looked at for visible and each copy, and each made once";
   }
   {
     terminal_pictures pictures(cell_size{10, 20}, plane_of);
     pictures.offer(terminal_copy{cell_size{9, 18}, false, {7}});  // another cell size: no use
+    pictures.offer(terminal_copy{cell_size{10, 20}, false, {9}, false});  // black opaque: no use
     pictures.offer(terminal_copy{cell_size{10, 20}, true, {8}});
     decoded = 0;
+    EXPECT_TRUE(pictures.visible());
     EXPECT_EQ(pictures.picture(true), std::vector<uint8_t>{8});
     EXPECT_EQ(decoded, 0) << "the kept copy needs no plane";
     EXPECT_EQ(pictures.picture(false), encode_terminal_picture(p, cell_size{10, 20}, false));

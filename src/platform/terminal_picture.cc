@@ -147,14 +147,12 @@ void deflate_new_row(fixed_deflate& out, const uint8_t* row, const earlier_row* 
 
 }  // namespace
 
-std::vector<uint8_t> encode_terminal_picture(const plane& p, cell_size cell,
-                                             bool transparent_margin) {
-  return encode_terminal_picture(p, cell, transparent_margin, nullptr, nullptr);
-}
+namespace {
 
-std::vector<uint8_t> encode_terminal_picture(const plane& p, cell_size cell,
-                                             bool transparent_margin, const char* text_key,
-                                             const char* text_value) {
+// The plane at the given cell; black_clear makes every black slot transparent.
+std::vector<uint8_t> encode_picture(const plane& p, cell_size cell, bool transparent_margin,
+                                    bool black_clear, const char* text_key,
+                                    const char* text_value) {
   if (cell.width < 1 || cell.height < 1 || cell.width > max_cell_width ||
       cell.height > max_cell_height) {
     cell = plane_cell;
@@ -172,17 +170,28 @@ std::vector<uint8_t> encode_terminal_picture(const plane& p, cell_size cell,
   image.bit_depth = 4;
   image.text_key = text_key;
   image.text_value = text_value;
+  int first_black = -1;
+  if (black_clear) {
+    for (int slot = 0; slot < palette_size; ++slot) {
+      if (!is_black(p, slot)) continue;
+      if (first_black < 0) first_black = slot;
+      image.alpha.resize(static_cast<std::size_t>(slot) + 1, 255);
+      image.alpha[slot] = 0;
+    }
+  }
   int clear = 0;
   if (transparent_margin) {
-    // A slot no pixel uses becomes the transparent one, so the image keeps four bits a pixel;
-    // only a plane that uses all sixteen needs a seventeenth entry and eight bits.
-    clear = unused_slot(p, key);
+    // A black slot is transparent already; else a slot no pixel uses becomes the transparent
+    // one, so the image keeps four bits a pixel; only a plane that uses all sixteen needs a
+    // seventeenth entry and eight bits.
+    clear = first_black >= 0 ? first_black : unused_slot(p, key);
     if (clear < 0) {
       clear = palette_size;
       image.palette.push_back(png_rgb{});
       image.bit_depth = 8;
     }
-    image.transparent_index = clear;
+    image.alpha.resize(static_cast<std::size_t>(clear) + 1, 255);
+    image.alpha[clear] = 0;
   }
 
   // Which plane column every screen column shows (every text cell maps alike); the margin's
@@ -327,6 +336,40 @@ std::vector<uint8_t> encode_terminal_picture(const plane& p, cell_size cell,
   append_png_chunk(out, "IDAT", stream.data(), stream.size());
   append_png_chunk(out, "IEND", nullptr, 0);
   return out;
+}
+
+}  // namespace
+
+bool is_black(const plane& p, int slot) {
+  const rgb4& c = p.palette[slot];
+  return (c.r & 0x0F) == 0 && (c.g & 0x0F) == 0 && (c.b & 0x0F) == 0;
+}
+
+bool shows_anything(const plane& p) {
+  std::array<bool, 256> black{};
+  bool any_black = false, all_black = true;
+  for (int slot = 0; slot < palette_size; ++slot) {
+    black[slot] = is_black(p, slot);
+    any_black = any_black || black[slot];
+    all_black = all_black && black[slot];
+  }
+  if (!any_black) return true;
+  if (all_black) return false;
+  // A picture that shows something mostly does so at once: its background or its first rule.
+  for (const uint8_t slot : p.pixels) {
+    if (!black[slot]) return true;
+  }
+  return false;
+}
+
+std::vector<uint8_t> encode_terminal_picture(const plane& p, cell_size cell,
+                                             bool transparent_margin) {
+  return encode_picture(p, cell, transparent_margin, true, nullptr, nullptr);
+}
+
+std::vector<uint8_t> encode_plane_picture(const plane& p, const char* text_key,
+                                          const char* text_value) {
+  return encode_picture(p, plane_cell, false, false, text_key, text_value);
 }
 
 }  // namespace mok

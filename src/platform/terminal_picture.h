@@ -31,23 +31,33 @@ std::optional<cell_size> cell_size_of(int columns, int rows, int x_pixels, int y
 // grown by a pixel doubles one of its middle rows rather than its first, where rules lie.
 int plane_offset(int offset, int screen_pixels, int plane_pixels);
 
-// A copy of the plane made for a terminal: its PNG and what it was made for.
+// A copy of the plane made for a terminal: its PNG and what it was made for.  black_clear says
+// that its black is transparent, as every copy made now is; one kept by an older run is opaque.
 struct terminal_copy {
   cell_size cell;
   bool transparent_margin = false;
   std::vector<uint8_t> png;
+  bool black_clear = true;
 };
 
-// The PNG of the plane at the given cell size: 80 x cell.width by 25 x cell.height pixels.  With
-// transparent_margin the image has one more column and row, transparent, at its right and
-// bottom edges, for a terminal that stretches an image's edge over the rest of its window.
+// Whether slot's colour is black, which the machine's screen showed as no light at all.
+bool is_black(const plane& p, int slot);
+
+// Whether any pixel of the plane is a colour other than black: a plane that is black all over
+// shows nothing on a terminal, whose own background lies where black does.
+bool shows_anything(const plane& p);
+
+// The PNG of the plane that a terminal is sent, at the given cell size: 80 x cell.width by
+// 25 x cell.height pixels, black transparent, so that the terminal's own background shows there
+// and its text stays readable on a light theme.  With transparent_margin the image has one more
+// column and row, transparent, at its right and bottom edges, for a terminal that stretches an
+// image's edge over the rest of its window.
 std::vector<uint8_t> encode_terminal_picture(const plane& p, cell_size cell,
                                              bool transparent_margin);
 
-// The same, with one tEXt chunk key=value before the image data.  At the plane's own cell,
-// without the margin, this is the display file's picture: the plane's 640x400 pixels as they are.
-std::vector<uint8_t> encode_terminal_picture(const plane& p, cell_size cell,
-                                             bool transparent_margin, const char* text_key,
-                                             const char* text_value);
+// The display file's picture: the plane's 640x400 pixels as they are, black included, with one
+// tEXt chunk key=value before the image data.
+std::vector<uint8_t> encode_plane_picture(const plane& p, const char* text_key,
+                                          const char* text_value);
 
 }  // namespace mok

@@ -129,20 +129,24 @@ TEST(TerminalPicture, EachCellShowsItsPlaneCellPixelForPixel) {
 
 TEST(TerminalPicture, ThePaletteIsThePlanesAndTheMarginIsTransparent) {
   plane p = position_plane();  // slots 0 to 15: none is free
+  p.palette[0] = rgb4{0, 0, 1};  // and none black
   p.palette[3] = rgb4{1, 2, 3};
   struct test_case {
     const char* name;
     bool all_slots_used;
+    int black_slot;  // -1 for none
     int bit_depth;
     int transparent;
   };
-  for (const test_case& c :
-       {test_case{"slot 12 free", false, 4, 12}, test_case{"every slot used", true, 8, 16}}) {
+  for (const test_case& c : {test_case{"slot 12 free", false, -1, 4, 12},
+                             test_case{"every slot used", true, -1, 8, 16},
+                             test_case{"every slot used, slot 5 black", true, 5, 4, 5}}) {
     SCOPED_TRACE(c.name);
     plane q = p;
     if (!c.all_slots_used) {
       for (uint8_t& v : q.pixels) v = v == 12 ? 11 : v;
     }
+    if (c.black_slot >= 0) q.palette[c.black_slot] = rgb4{0, 0, 0};
     const cell_size cell{9, 18};
     const indexed_picture picture = decoded(q, cell, true);
     ASSERT_EQ(picture.width, 80 * 9 + 1);
@@ -169,6 +173,56 @@ TEST(TerminalPicture, ThePaletteIsThePlanesAndTheMarginIsTransparent) {
     EXPECT_EQ(picture.at(0, 0), q.at(0, 0));
     EXPECT_EQ(picture.at(80 * 9 - 1, 25 * 18 - 1), q.at(639, 399));
   }
+}
+
+// Black was no light on the machine's screen: every slot of that colour is transparent in what a
+// terminal is sent, whatever its number, and opaque in the display file, which is the plane.
+TEST(TerminalPicture, BlackIsTransparentForTerminalsOnly) {
+  plane p = position_plane();
+  p.palette[9] = rgb4{0, 0, 0};
+  p.palette[10] = rgb4{0x10, 0x20, 0x30};  // the high bits are no intensity: black too
+  p.palette[11] = rgb4{0, 0, 1};
+  for (const cell_size cell : {plane_cell, cell_size{10, 19}}) {
+    SCOPED_TRACE(std::to_string(cell.width) + "x" + std::to_string(cell.height));
+    const indexed_picture picture = decoded(p, cell, false);
+    ASSERT_EQ(picture.palette.size(), 16u);
+    for (int slot = 0; slot < 16; ++slot) {
+      const bool black = slot == 0 || slot == 9 || slot == 10;
+      EXPECT_EQ(picture.palette[slot].alpha, black ? 0 : 255) << "slot " << slot;
+    }
+  }
+  const std::optional<indexed_picture> display =
+      read_indexed_png(encode_plane_picture(p, "Display", "on"));
+  ASSERT_TRUE(display);
+  for (const auto& entry : display->palette) EXPECT_EQ(entry.alpha, 255);
+}
+
+TEST(TerminalPicture, APlaneBlackAllOverShowsNothing) {
+  struct test_case {
+    const char* name;
+    int slot_made_black;   // -1 for none
+    int last_pixel;        // the slot of the plane's last pixel, the others 0
+    bool palette_all_black;
+    bool shows;
+  };
+  const test_case cases[] = {
+      {"slot 0 everywhere", -1, 0, false, false},
+      {"slot 0 and a black slot 7", 7, 7, false, false},
+      {"one blue pixel at the very end", -1, 1, false, true},
+      {"every slot black", -1, 1, true, false},
+  };
+  for (const test_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    plane p;
+    p.palette = default_palette;
+    if (c.slot_made_black >= 0) p.palette[c.slot_made_black] = rgb4{};
+    if (c.palette_all_black) p.palette.fill(rgb4{});
+    p.pixels.back() = static_cast<uint8_t>(c.last_pixel);
+    EXPECT_EQ(shows_anything(p), c.shows);
+  }
+  plane no_black;
+  no_black.palette.fill(rgb4{1, 1, 1});
+  EXPECT_TRUE(shows_anything(no_black)) << "a dark grey screen is a picture";
 }
 
 TEST(TerminalPicture, AtThePlanesOwnCellSizeItIsThePlane) {
