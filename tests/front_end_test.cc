@@ -84,7 +84,13 @@ TEST_F(FrontEnd, HelpLeavesThePictureAlone) {
 // --help and --version come before anything else: no console control, no settings file, no
 // graphics, the picture left byte for byte.
 TEST_F(FrontEnd, LongHelpAndVersionTouchNothing) {
-  const std::string version_line = std::string("mok ") + mok_version + "\n";
+  const std::string version_text = std::string("mok ") + mok_version +
+                                   "\n"
+                                   "Copyright (C) 2026 the mok developers\n"
+                                   "License MIT: <https://opensource.org/licenses/MIT>\n"
+                                   "This is free software: you are free to change and "
+                                   "redistribute it.\n"
+                                   "There is NO WARRANTY, to the extent permitted by law.\n";
   struct long_case {
     std::vector<std::string> args;
     bool help;  // else the version
@@ -107,7 +113,7 @@ TEST_F(FrontEnd, LongHelpAndVersionTouchNothing) {
       EXPECT_TRUE(picture_untouched()) << c.args[0];
       EXPECT_EQ(console_log(), "") << c.args[0];
       if (!c.help) {
-        EXPECT_EQ(r.out, version_line) << c.args[0];
+        EXPECT_EQ(r.out, version_text) << c.args[0];
         continue;
       }
       // Plain lines that fit a terminal, naming every option, variable and exit status.

@@ -1,5 +1,6 @@
-// The English summary of --help and the version line of --version.  Both are plain ASCII with
-// line feeds, in every locale: they are read by people and scripts on Linux, not by the machine.
+// The English summary of --help and the version, copyright and licence of --version.  Both are
+// plain ASCII with line feeds, in every locale: they are read by people and scripts on Linux, not
+// by the machine.
 #include "front/long_options.h"
 
 #include <cstring>
@@ -38,7 +39,7 @@ const char help_text[] =
     "  --show         show the display as it stands on this terminal, at its cell\n"
     "                 size now, without painting or clearing anything\n"
     "  --help         this summary\n"
-    "  --version      the version\n"
+    "  --version      the version, copyright and licence\n"
     "Line styles: 0 solid, 1 dotted, 2 centre, 3 dashed, 4 one pixel in four.\n"
     "Fill styles: 0 empty, 1 solid, 2 lines, 3 light slashes, 4 slashes,\n"
     "5 backslashes, 6 light backslashes, 7 hatch, 8 cross-hatch, 9 interleave,\n"
@@ -63,6 +64,13 @@ const char help_text[] =
     "\n"
     "The manual: man mok (share/man/man1/mok.1 where mok is installed).\n";
 
+// After the version line, in the form of GNU tools, which scripts and packagers know.
+const char licence_text[] =
+    "Copyright (C) 2026 the mok developers\n"
+    "License MIT: <https://opensource.org/licenses/MIT>\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
+
 }  // namespace
 
 show_request show_option(int argc, const char* const* argv) {
@@ -77,7 +85,9 @@ show_request show_option(int argc, const char* const* argv) {
 std::optional<std::string> long_option_text(int argc, const char* const* argv) {
   for (int a = 1; argv != nullptr && a < argc && argv[a] != nullptr; ++a) {
     if (std::strcmp(argv[a], "--help") == 0) return std::string(help_text);
-    if (std::strcmp(argv[a], "--version") == 0) return std::string("mok ") + mok_version + "\n";
+    if (std::strcmp(argv[a], "--version") == 0) {
+      return std::string("mok ") + mok_version + "\n" + licence_text;
+    }
   }
   return std::nullopt;
 }
