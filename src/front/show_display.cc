@@ -22,20 +22,14 @@ int show_display(const std::string& screen_path, console& con, const terminal_en
   const display_reading r = read_display_file(screen_path);
   if (r.what == display_reading::result::not_a_picture) return not_a_picture(screen_path, r.reason);
 
-  // The pixels are decoded only where the picture must be scaled and the display file keeps no
-  // copy for this terminal's cells.
-  plane screen;
-  std::string reason;
-  bool decoded = false;
-  terminal_pictures pictures(console_cell(con), [&]() -> const plane* {
-    if (!decoded) decoded = decode_display_png(r.bytes, screen, reason);
-    return decoded ? &screen : nullptr;
-  });
-  if (r.chunks.copy) pictures.offer(*r.chunks.copy);
-  // No picture was ever kept: whatever the terminal shows goes.
+  // Every picture sent is made anew from the plane, which the whole file has been checked to
+  // hold: the file's own bytes may carry chunks of any size besides, and a copy it keeps for the
+  // terminal's cells could only be trusted by decoding and scaling it, which costs more than
+  // making it.
   const bool display_on = r.what == display_reading::result::picture && r.chunks.display_on;
+  terminal_pictures pictures(console_cell(con), [&]() -> const plane* { return &r.screen; });
+  // No picture was ever kept: whatever the terminal shows goes.
   show_on_terminal(con, display_on, pictures, env, kitty_wait::no);
-  if (pictures.failed()) return not_a_picture(screen_path, reason);
   return 0;
 }
 

@@ -9,6 +9,7 @@
 
 #include "mok_process.h"
 #include "platform/display_file.h"
+#include "platform/png_encode.h"
 #include "platform/terminal_graphics.h"
 #include "platform/terminal_picture.h"
 
@@ -115,29 +116,73 @@ void spoil_image_data(std::vector<uint8_t>& png) {
   for (int i = 0; i < 4; ++i) png[at + 4 + length + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
 }
 
-// A copy the display file keeps for the terminal's cells is sent without decoding the pixels;
-// without one, pixels that do not decode leave nothing to send.
-TEST(ShowDisplay, AKeptCopyIsSentWithoutDecodingThePicture) {
+// The background as kitty is sent it, its upload's name taken from what was sent.
+std::string background_of(const std::vector<uint8_t>& png, const std::string& sent) {
+  const std::string key = "\"async\":\"";
+  const std::size_t at = sent.find(key);
+  if (at == std::string::npos) return "(no upload in " + sent.substr(0, 80) + ")";
+  const std::size_t end = sent.find('"', at + key.size());
+  return kitty_background_messages(png, "", sent.substr(at + key.size(), end - at - key.size()),
+                                   true);
+}
+
+// Image data that does not decode leaves nothing to send, whatever copy the file keeps and
+// whether the picture needs scaling or not.
+TEST(ShowDisplay, NothingIsSentOfAPictureWhoseImageDataIsDamaged) {
   const testing::temp_dir dir;
   const std::string path = dir.file("screen.png");
   const plane p = painted(true);
   const terminal_copy copy{plane_cell, true, encode_terminal_picture(p, plane_cell, true)};
-  std::vector<uint8_t> with_copy = encode_display_png(p, &copy);
-  spoil_image_data(with_copy);
-  testing::write_file(path, std::string(with_copy.begin(), with_copy.end()));
-  const show_run kept = show(path, "background");
-  EXPECT_EQ(kept.status, 0) << kept.error;
-  EXPECT_NE(kept.device.find("kitty-cmd"), std::string::npos);
-  // The cells take the copy without the margin, which is not kept: the pixels must decode.
-  EXPECT_EQ(show(path, "cells").status, 2);
+  for (const bool kept : {true, false}) {
+    std::vector<uint8_t> png = encode_display_png(p, kept ? &copy : nullptr);
+    spoil_image_data(png);
+    testing::write_file(path, std::string(png.begin(), png.end()));
+    for (const char* way : {"background", "cells"}) {
+      SCOPED_TRACE(std::string(way) + (kept ? ", a copy kept" : ""));
+      const show_run r = show(path, way);
+      EXPECT_EQ(r.status, 2);
+      EXPECT_EQ(r.device, "") << "nothing sent";
+      EXPECT_NE(r.error.find("is not a picture of mok's: its image data is damaged"),
+                std::string::npos)
+          << r.error;
+    }
+  }
+}
 
-  std::vector<uint8_t> without = encode_display_png(p);
-  spoil_image_data(without);
-  testing::write_file(path, std::string(without.begin(), without.end()));
-  const show_run undecodable = show(path, "background");
-  EXPECT_EQ(undecodable.status, 2);
-  EXPECT_EQ(undecodable.device, "") << "nothing sent";
-  EXPECT_NE(undecodable.error.find("is not a picture of mok's"), std::string::npos);
+// A kept copy is no proof of itself: what is sent is made from the plane, whatever the copy says.
+TEST(ShowDisplay, AKeptCopyThatLiesIsNotSent) {
+  const testing::temp_dir dir;
+  const std::string path = dir.file("screen.png");
+  const plane p = painted(true);
+  const std::vector<uint8_t> honest = encode_terminal_picture(p, plane_cell, true);
+  std::vector<uint8_t> junk(png_signature, png_signature + 8);
+  const std::string escapes = "\x1b]0;pwned\a\x1b[2J\x1b\\";
+  junk.insert(junk.end(), escapes.begin(), escapes.end());
+  // An IHDR that claims 65535x65535, and nothing else.
+  std::vector<uint8_t> claiming(png_signature, png_signature + 8);
+  const uint8_t huge_header[13] = {0, 0, 255, 255, 0, 0, 255, 255, 4, 3, 0, 0, 0};
+  append_png_chunk(claiming, "IHDR", huge_header, sizeof huge_header);
+  append_png_chunk(claiming, "IEND", nullptr, 0);
+  plane other = p;
+  other.pixels.fill(3);
+  std::vector<uint8_t> large = encode_terminal_picture(p, plane_cell, true);
+  large.resize(large.size() + std::size_t{4} * 1024 * 1024, 'A');
+  const std::pair<const char*, std::vector<uint8_t>> cases[] = {
+      {"escape-sequence junk", junk},
+      {"a header that claims 65535x65535", claiming},
+      {"a 16x16 copy, to be stretched", encode_terminal_picture(p, {16, 16}, true)},
+      {"another picture", encode_terminal_picture(other, plane_cell, true)},
+      {"4 MB", large},
+  };
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    const terminal_copy copy{plane_cell, true, bytes};
+    const std::vector<uint8_t> png = encode_display_png(p, &copy);
+    testing::write_file(path, std::string(png.begin(), png.end()));
+    const show_run r = show(path, "background");
+    EXPECT_EQ(r.status, 0) << r.error;
+    EXPECT_EQ(r.device, background_of(honest, r.device));
+  }
 }
 
 }  // namespace

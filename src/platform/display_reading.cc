@@ -1,7 +1,6 @@
 #include "platform/display_reading.h"
 
 #include <fcntl.h>
-#include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -19,93 +18,9 @@ namespace {
 // mok's display files are a few kilobytes; anything much larger is not one.
 constexpr std::size_t max_display_file = std::size_t{16} * 1024 * 1024;
 
-struct png_source {
-  const std::vector<uint8_t>* bytes;
-  std::size_t at;
-  std::size_t largest_allocation;
-};
-
-// libpng allocates a chunk's whole length before it reads it, and a compressed text as large as
-// it inflates: one length field could ask for 2 GB.  No buffer a picture of these bytes needs is
-// larger than the file plus zlib's window and state, so anything larger is refused (libpng then
-// skips the chunk or gives up with an error).
-png_voidp bounded_malloc(png_structp png, png_alloc_size_t n) {
-  const auto* s = static_cast<const png_source*>(png_get_mem_ptr(png));
-  return n > s->largest_allocation ? nullptr : std::malloc(n);
-}
-
-void plain_free(png_structp, png_voidp p) { std::free(p); }
-
-void read_bytes(png_structp png, png_bytep out, png_size_t n) {
-  auto* s = static_cast<png_source*>(png_get_io_ptr(png));
-  if (s->bytes->size() - s->at < n) png_error(png, "it is cut short");
-  std::memcpy(out, s->bytes->data() + s->at, n);
-  s->at += n;
-}
-
-// libpng's complaint, kept for the reason instead of printed.
-void keep_error(png_structp png, png_const_charp message) {
-  auto* reason = static_cast<std::string*>(png_get_error_ptr(png));
-  *reason = message;
-  png_longjmp(png, 1);
-}
-
-void ignore_warning(png_structp, png_const_charp) {}
-
-// The libpng calls, apart from the objects they fill, so that the jump back on an error has no
-// local object to clobber.
-bool decode(png_structp png, png_infop info, png_source* source, plane* screen,
-            std::string* reason) {
-  if (setjmp(png_jmpbuf(png))) return false;
-  png_set_read_fn(png, source, read_bytes);
-  png_read_info(png, info);
-  png_uint_32 width = 0, height = 0;
-  int depth = 0, colour = 0, interlace = 0;
-  png_get_IHDR(png, info, &width, &height, &depth, &colour, &interlace, nullptr, nullptr);
-  if (width != screen_width || height != screen_height || depth != 4 ||
-      colour != PNG_COLOR_TYPE_PALETTE || interlace != PNG_INTERLACE_NONE) {
-    *reason = "it is not a 640x400 picture of 16 colours";
-    return false;
-  }
-  png_colorp colours = nullptr;
-  int entries = 0;
-  if (png_get_PLTE(png, info, &colours, &entries) == 0 || entries != palette_size) {
-    *reason = "its palette is not one of 16 colours";
-    return false;
-  }
-  for (int i = 0; i < palette_size; ++i) {
-    // Each 4-bit intensity v is kept as 17 v.
-    screen->palette[i] = rgb4{static_cast<uint8_t>((colours[i].red + 8) / 17),
-                              static_cast<uint8_t>((colours[i].green + 8) / 17),
-                              static_cast<uint8_t>((colours[i].blue + 8) / 17)};
-  }
-  // Rows as stored, two pixels a byte, unpacked here: libpng's own unpacking and its check of
-  // every index against the palette cost many times more, and a 4-bit index always names one
-  // of the 16 entries.
-  png_set_check_for_invalid_index(png, 0);
-  uint8_t row[screen_width / 2];
-  for (int y = 0; y < screen_height; ++y) {
-    png_read_row(png, row, nullptr);
-    uint8_t* out = &screen->pixels[static_cast<std::size_t>(y) * screen_width];
-    for (int x = 0; x < screen_width / 2; ++x) {
-      out[2 * x] = row[x] >> 4;
-      out[2 * x + 1] = row[x] & 0x0F;
-    }
-  }
-  png_read_end(png, info);
-  png_textp texts = nullptr;
-  int text_count = 0;
-  png_get_text(png, info, &texts, &text_count);
-  for (int i = 0; i < text_count; ++i) {
-    if (std::strcmp(texts[i].key, "Display") != 0) continue;
-    if (std::strcmp(texts[i].text, "on") == 0 || std::strcmp(texts[i].text, "off") == 0) {
-      screen->display_on = std::strcmp(texts[i].text, "on") == 0;
-      return true;
-    }
-  }
-  *reason = "it does not say whether the display is on";
-  return false;
-}
+// The image data inflated: every row its filter byte, then 640 pixels two a byte.
+constexpr std::size_t row_bytes = 1 + screen_width / 2;
+constexpr std::size_t image_bytes = row_bytes * screen_height;
 
 uint32_t be32(const uint8_t* p) {
   return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
@@ -114,16 +29,21 @@ uint32_t be32(const uint8_t* p) {
 // The header of the only picture mok writes: 640x400, 4 bits, palette, deflate, no interlace.
 constexpr uint8_t display_header[13] = {0, 0, 2, 128, 0, 0, 1, 144, 4, 3, 0, 0, 0};
 
-}  // namespace
+// Where the parts of a display file lie in its bytes, once its chunks are found whole.
+struct display_layout {
+  const uint8_t* palette = nullptr;                        // 16 entries of red, green, blue
+  std::vector<std::pair<const uint8_t*, uint32_t>> image;  // the IDAT chunks' bodies, in order
+};
 
-bool check_display_png(const std::vector<uint8_t>& bytes, display_chunks& chunks,
-                       std::string& reason) {
+bool walk_chunks(const std::vector<uint8_t>& bytes, display_chunks& chunks, display_layout& layout,
+                 std::string& reason) {
   chunks = display_chunks{};
-  if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) {
+  layout = display_layout{};
+  if (bytes.size() < 8 || std::memcmp(bytes.data(), "\x89PNG\r\n\x1a\n", 8) != 0) {
     reason = "it is not a PNG file";
     return false;
   }
-  bool header = false, palette = false, data = false, display = false;
+  bool header = false, display = false, image_ended = false;
   std::size_t at = 8;
   for (;;) {
     if (bytes.size() - at < 12) {
@@ -148,6 +68,7 @@ bool check_display_png(const std::vector<uint8_t>& bytes, display_chunks& chunks
       reason = "it does not begin with a PNG header";
       return false;
     }
+    if (!layout.image.empty() && name != "IDAT") image_ended = true;
     if (name == "IHDR") {
       if (header || length != sizeof display_header ||
           std::memcmp(body, display_header, sizeof display_header) != 0) {
@@ -156,13 +77,23 @@ bool check_display_png(const std::vector<uint8_t>& bytes, display_chunks& chunks
       }
       header = true;
     } else if (name == "PLTE") {
-      if (length != 3 * palette_size) {
-        reason = "its palette is not one of 16 colours";
+      if (length != 3 * palette_size || layout.palette != nullptr || !layout.image.empty()) {
+        reason = "its palette is not one of 16 colours before the image";
         return false;
       }
-      palette = true;
+      for (uint32_t i = 0; i < length; ++i) {
+        if (body[i] % 17 != 0) {
+          reason = "its palette is not one of 4-bit intensities";
+          return false;
+        }
+      }
+      layout.palette = body;
     } else if (name == "IDAT") {
-      data = true;
+      if (image_ended) {
+        reason = "its image data is broken up";
+        return false;
+      }
+      layout.image.emplace_back(body, length);
     } else if (name == "tEXt") {
       const std::string text(reinterpret_cast<const char*>(body), length);
       if (text == std::string("Display\0on", 10) || text == std::string("Display\0off", 11)) {
@@ -170,7 +101,7 @@ bool check_display_png(const std::vector<uint8_t>& bytes, display_chunks& chunks
         chunks.display_on = text.back() == 'n';
       }
     } else if (name == kept_copy_chunk) {
-      if (length > 5 && png_sig_cmp(body + 5, 0, 8) == 0) {
+      if (length > 5 + 8 && std::memcmp(body + 5, "\x89PNG\r\n\x1a\n", 8) == 0) {
         terminal_copy copy;
         copy.cell.width = body[0] << 8 | body[1];
         copy.cell.height = body[2] << 8 | body[3];
@@ -187,8 +118,12 @@ bool check_display_png(const std::vector<uint8_t>& bytes, display_chunks& chunks
       return false;
     }
   }
-  if (!palette || !data) {
-    reason = !palette ? "it has no palette" : "it holds no image";
+  if (at != bytes.size()) {
+    reason = "it goes on after its end";
+    return false;
+  }
+  if (layout.palette == nullptr || layout.image.empty()) {
+    reason = layout.palette == nullptr ? "it has no palette" : "it holds no image";
     return false;
   }
   if (!display) {
@@ -198,66 +133,164 @@ bool check_display_png(const std::vector<uint8_t>& bytes, display_chunks& chunks
   return true;
 }
 
-bool decode_display_png(const std::vector<uint8_t>& bytes, plane& screen, std::string& reason) {
-  if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) {
-    reason = "it is not a PNG file";
-    return false;
-  }
-  png_source source{&bytes, 0, bytes.size() + std::size_t{64} * 1024};
-  png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &reason, keep_error,
-                                             ignore_warning, &source, bounded_malloc, plain_free);
-  if (png == nullptr) {
+// Inflates the image data into exactly the rows of the picture: inflating stops when they are
+// full, so a stream that claims far more costs no more than the rows, and one that is longer,
+// shorter or damaged (its Adler-32 among it) is refused.
+bool inflate_rows(const display_layout& layout, std::vector<uint8_t>& rows, std::string& reason) {
+  rows.assign(image_bytes, 0);
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) {
     reason = "out of memory";
     return false;
   }
-  png_infop info = png_create_info_struct(png);
-  png_infop end = png_create_info_struct(png);
-  const bool ok = info != nullptr && end != nullptr && decode(png, info, &source, &screen, &reason);
-  png_destroy_read_struct(&png, &info, &end);
-  if (!ok && reason.empty()) reason = "it is damaged";
-  return ok;
+  z.next_out = rows.data();
+  z.avail_out = static_cast<uInt>(rows.size());
+  int result = Z_OK;
+  // Once the rows are full, one byte of room tells a stream that ends there from one that goes
+  // on.
+  uint8_t spare = 0;
+  bool rows_full = false;
+  std::size_t part = 0;
+  for (; part < layout.image.size() && result == Z_OK; ++part) {
+    z.next_in = const_cast<Bytef*>(layout.image[part].first);
+    z.avail_in = layout.image[part].second;
+    // An empty IDAT chunk gives inflate nothing to do; it is no error of the stream's.
+    while (z.avail_in > 0 && result == Z_OK) {
+      result = inflate(&z, Z_NO_FLUSH);
+      if (result == Z_OK && z.avail_out == 0) {
+        if (rows_full) {
+          result = Z_BUF_ERROR;  // more image data than the picture holds
+        } else {
+          rows_full = true;
+          z.next_out = &spare;
+          z.avail_out = 1;
+        }
+      }
+    }
+  }
+  const bool ended = result == Z_STREAM_END;
+  const bool whole = ended && z.total_out == image_bytes && z.avail_in == 0 &&
+                     part == layout.image.size();
+  inflateEnd(&z);
+  if (!whole) {
+    reason = !ended && result != Z_OK && result != Z_BUF_ERROR ? "its image data is damaged"
+             : !ended && z.total_out < image_bytes             ? "its image data is cut short"
+                                                               : "its image data does not fit the picture";
+    return false;
+  }
+  return true;
+}
+
+// mok writes every row as it is (filter type 0), so any other filter byte is no row of its.
+bool rows_unfiltered(const std::vector<uint8_t>& rows, std::string& reason) {
+  for (std::size_t at = 0; at < rows.size(); at += row_bytes) {
+    if (rows[at] != 0) {
+      reason = "its image data has a row that mok does not write";
+      return false;
+    }
+  }
+  return true;
+}
+
+// The whole file read as a picture: its chunks, then its rows into screen where one is given.
+bool read_picture(const std::vector<uint8_t>& bytes, display_chunks& chunks, plane* screen,
+                  std::string& reason) {
+  display_layout layout;
+  std::vector<uint8_t> rows;
+  if (!walk_chunks(bytes, chunks, layout, reason) || !inflate_rows(layout, rows, reason) ||
+      !rows_unfiltered(rows, reason)) {
+    return false;
+  }
+  if (screen == nullptr) return true;
+  for (int i = 0; i < palette_size; ++i) {
+    const uint8_t* c = layout.palette + 3 * i;
+    screen->palette[i] = rgb4{static_cast<uint8_t>(c[0] / 17), static_cast<uint8_t>(c[1] / 17),
+                              static_cast<uint8_t>(c[2] / 17)};
+  }
+  for (int y = 0; y < screen_height; ++y) {
+    const uint8_t* in = &rows[static_cast<std::size_t>(y) * row_bytes + 1];
+    uint8_t* out = &screen->pixels[static_cast<std::size_t>(y) * screen_width];
+    for (int x = 0; x < screen_width / 2; ++x) {
+      out[2 * x] = in[x] >> 4;
+      out[2 * x + 1] = in[x] & 0x0F;
+    }
+  }
+  screen->display_on = chunks.display_on;
+  return true;
+}
+
+}  // namespace
+
+bool check_display_png(const std::vector<uint8_t>& bytes, display_chunks& chunks,
+                       std::string& reason) {
+  return read_picture(bytes, chunks, nullptr, reason);
+}
+
+bool decode_display_png(const std::vector<uint8_t>& bytes, plane& screen, std::string& reason) {
+  display_chunks chunks;
+  return read_picture(bytes, chunks, &screen, reason);
 }
 
 display_reading read_display_file(const std::string& path) {
   display_reading r;
   if (path.empty()) return r;  // no place for a display: none yet
-  // O_NONBLOCK: a FIFO with no writer must not hold the run up; it is refused below.
+  r.what = display_reading::result::not_a_picture;
+  // Looked at before it is opened, as a painting run looks at the path: opening a device or a
+  // FIFO can itself do something (a tape rewinds, a FIFO's writer is let go).
+  struct stat seen {};
+  if (::stat(path.c_str(), &seen) != 0) {
+    if (errno == ENOENT) r.what = display_reading::result::absent;
+    r.reason = std::strerror(errno);
+    return r;
+  }
+  if (!S_ISREG(seen.st_mode)) {
+    r.reason = "it is not a regular file";
+    return r;
+  }
+  if (static_cast<std::size_t>(seen.st_size) > max_display_file) {
+    r.reason = "it is far larger than any picture of mok's";
+    return r;
+  }
+  // O_NONBLOCK: should a FIFO have taken the file's place since, it does not hold the run up.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
-    if (errno == ENOENT) return r;
-    r.what = display_reading::result::not_a_picture;
     r.reason = std::strerror(errno);
     return r;
   }
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
+    r.reason = std::strerror(errno);
     ::close(fd);
-    r.what = display_reading::result::not_a_picture;
-    r.reason = "it is not a regular file";
     return r;
   }
-  r.what = display_reading::result::not_a_picture;
-  if (static_cast<std::size_t>(st.st_size) > max_display_file) {
+  if (!S_ISREG(st.st_mode) || st.st_ino != seen.st_ino || st.st_dev != seen.st_dev ||
+      static_cast<std::size_t>(st.st_size) > max_display_file) {
     ::close(fd);
-    r.reason = "it is far larger than any picture of mok's";
+    r.reason = "it changed as it was read";
     return r;
   }
-  r.bytes.resize(static_cast<std::size_t>(st.st_size));
+  // One byte more than the file holds: a file that grew since is read no further than that.
+  r.bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
   std::size_t got = 0;
+  int error = 0;
   while (got < r.bytes.size()) {
     const ssize_t n = ::read(fd, r.bytes.data() + got, r.bytes.size() - got);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0) error = errno;
     if (n <= 0) break;
     got += static_cast<std::size_t>(n);
   }
-  const int error = errno;
   ::close(fd);
-  if (got != r.bytes.size()) {
-    r.reason =
-        got < r.bytes.size() && error != 0 ? std::strerror(error) : "it changed as it was read";
+  if (error != 0 || got != r.bytes.size() - 1) {
+    r.reason = error != 0 ? std::strerror(error) : "it changed as it was read";
+    r.bytes.resize(got);
     return r;
   }
-  if (check_display_png(r.bytes, r.chunks, r.reason)) r.what = display_reading::result::picture;
+  r.bytes.resize(got);
+  if (read_picture(r.bytes, r.chunks, &r.screen, r.reason)) {
+    r.what = display_reading::result::picture;
+    r.reason.clear();
+  }
   return r;
 }
 

@@ -39,28 +39,84 @@ TEST(DisplayReading, WhatIsWrittenReadsBack) {
   }
 }
 
-// An image like the display file with one thing changed.
-std::vector<uint8_t> image_like_display(int width, int height, int depth, int palette_entries,
-                                        const char* key, const char* value) {
-  indexed_png image;
-  image.width = width;
-  image.height = height;
-  image.bit_depth = depth;
-  image.palette.assign(static_cast<std::size_t>(palette_entries), png_rgb{17, 34, 51});
-  image.text_key = key;
-  image.text_value = value;
-  // Every row its filter byte (none), then pixels of slot 0 and 1.
+// The rows of a picture as they are inflated: every row its filter byte, then its pixels (slot
+// 0 and 1 side by side).
+std::vector<uint8_t> raw_rows(int width, int height, int depth, uint8_t filter = 0) {
   const std::size_t row_size = 1 + (static_cast<std::size_t>(width) * depth + 7) / 8;
   std::vector<uint8_t> rows(row_size * static_cast<std::size_t>(height), 0x01);
-  for (std::size_t at = 0; at < rows.size(); at += row_size) rows[at] = 0;
-  std::vector<uint8_t> stream(compressBound(static_cast<uLong>(rows.size())));
+  for (std::size_t at = 0; at < rows.size(); at += row_size) rows[at] = filter;
+  return rows;
+}
+
+std::vector<uint8_t> zlib_stream(const std::vector<uint8_t>& data) {
+  std::vector<uint8_t> stream(compressBound(static_cast<uLong>(data.size())));
   uLongf length = static_cast<uLongf>(stream.size());
-  EXPECT_EQ(compress(stream.data(), &length, rows.data(), static_cast<uLong>(rows.size())), Z_OK);
-  std::vector<uint8_t> png;
-  append_indexed_png_header(png, image);
-  append_png_chunk(png, "IDAT", stream.data(), length);
-  append_png_chunk(png, "IEND", nullptr, 0);
-  return png;
+  EXPECT_EQ(compress(stream.data(), &length, data.data(), static_cast<uLong>(data.size())), Z_OK);
+  stream.resize(length);
+  return stream;
+}
+
+// A file built the way a display file is, with one thing changed: its header's sizes and text,
+// the image data's bytes, how they are split into chunks and what comes around them.
+struct display_like {
+  int width = 640, height = 400, depth = 4, palette_entries = 16;
+  const char* key = "Display";
+  const char* value = "on";
+  std::vector<uint8_t> stream;          // the image data; empty: the rows of raw_rows deflated
+  std::vector<std::size_t> splits;      // where the image data is cut into another IDAT chunk
+  bool palette_after_image = false;     // a second PLTE after the image data
+  std::vector<uint8_t> after_the_end;   // bytes after IEND
+  bool empty_image = false;             // one IDAT chunk of no bytes, and no other
+
+  std::vector<uint8_t> bytes() const {
+    indexed_png image;
+    image.width = width;
+    image.height = height;
+    image.bit_depth = depth;
+    image.palette.assign(static_cast<std::size_t>(palette_entries), png_rgb{17, 34, 51});
+    image.text_key = key;
+    image.text_value = value;
+    const std::vector<uint8_t> data = empty_image     ? std::vector<uint8_t>{}
+                                      : stream.empty() ? zlib_stream(raw_rows(width, height, depth))
+                                                       : stream;
+    std::vector<uint8_t> png;
+    append_indexed_png_header(png, image);
+    std::size_t from = 0;
+    for (std::size_t to : splits) {
+      append_png_chunk(png, "IDAT", data.data() + from, to - from);
+      from = to;
+    }
+    append_png_chunk(png, "IDAT", data.data() + from, data.size() - from);
+    if (palette_after_image) {
+      const uint8_t colours[48] = {};
+      append_png_chunk(png, "PLTE", colours, sizeof colours);
+    }
+    append_png_chunk(png, "IEND", nullptr, 0);
+    png.insert(png.end(), after_the_end.begin(), after_the_end.end());
+    return png;
+  }
+};
+
+std::vector<uint8_t> image_like_display(int width, int height, int depth, int palette_entries,
+                                        const char* key, const char* value) {
+  display_like d;
+  d.width = width;
+  d.height = height;
+  d.depth = depth;
+  d.palette_entries = palette_entries;
+  d.key = key;
+  d.value = value;
+  return d.bytes();
+}
+
+// A display file whose image data inflates to the picture's rows and then goes on: n zero bytes
+// more, which deflate packs a thousand to one.
+std::vector<uint8_t> bomb(std::size_t n) {
+  std::vector<uint8_t> rows = raw_rows(640, 400, 4);
+  rows.resize(rows.size() + n, 0);
+  display_like d;
+  d.stream = zlib_stream(rows);
+  return d.bytes();
 }
 
 TEST(DisplayReading, ACopyKeptForATerminalReadsBack) {
@@ -122,6 +178,69 @@ TEST(DisplayReading, WhatIsNotAPictureOfMoks) {
       {"a palette of 15", image_like_display(640, 400, 4, 15, "Display", "on")},
       {"no Display text", image_like_display(640, 400, 4, 16, "Comment", "on")},
       {"Display neither on nor off", image_like_display(640, 400, 4, 16, "Display", "maybe")},
+      {"image data that runs on after the rows", bomb(1)},
+      {"image data that runs on for megabytes", bomb(std::size_t{64} * 1024 * 1024)},
+      {"image data one row short", [] {
+         display_like d;
+         std::vector<uint8_t> rows = raw_rows(640, 400, 4);
+         rows.resize(rows.size() - 321);
+         d.stream = zlib_stream(rows);
+         return d.bytes();
+       }()},
+      {"image data that is no deflate stream", [] {
+         display_like d;
+         d.stream.assign(200, 0xFF);
+         return d.bytes();
+       }()},
+      {"a wrong Adler-32", [] {
+         display_like d;
+         d.stream = zlib_stream(raw_rows(640, 400, 4));
+         d.stream.back() ^= 1;
+         return d.bytes();
+       }()},
+      {"an empty IDAT", [] {
+         display_like d;
+         d.empty_image = true;
+         return d.bytes();
+       }()},
+      {"half the image data", [] {
+         display_like d;
+         d.stream = zlib_stream(raw_rows(640, 400, 4));
+         d.stream.resize(d.stream.size() / 2);
+         return d.bytes();
+       }()},
+      {"a row of filter 5", [] {
+         display_like d;
+         std::vector<uint8_t> rows = raw_rows(640, 400, 4);
+         rows[321 * 7] = 5;
+         d.stream = zlib_stream(rows);
+         return d.bytes();
+       }()},
+      {"a row filtered, which mok never does", [] {
+         display_like d;
+         d.stream = zlib_stream(raw_rows(640, 400, 4, 2));
+         return d.bytes();
+       }()},
+      {"a palette after the image data", [] {
+         display_like d;
+         d.palette_after_image = true;
+         return d.bytes();
+       }()},
+      {"bytes after the end chunk", [] {
+         display_like d;
+         d.after_the_end = {'x'};
+         return d.bytes();
+       }()},
+      {"the image data broken up by another chunk", [&] {
+         std::vector<uint8_t> png = good;
+         // A second image after the end of a whole one, the end chunk moved behind it.
+         png.resize(png.size() - 12);
+         const uint8_t junk[] = {1, 2, 3};
+         append_png_chunk(png, "tEXt", junk, sizeof junk);
+         append_png_chunk(png, "IDAT", junk, sizeof junk);
+         append_png_chunk(png, "IEND", nullptr, 0);
+         return png;
+       }()},
   };
   for (const test_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -130,18 +249,24 @@ TEST(DisplayReading, WhatIsNotAPictureOfMoks) {
     display_chunks chunks;
     EXPECT_FALSE(check_display_png(c.bytes, chunks, reason));
     EXPECT_FALSE(reason.empty());
-    // Decoding does not look at the Display text, and a damaged chunk is the checker's to find.
-    if (std::string(c.name).find("Display") == std::string::npos &&
-        std::string(c.name) != "damaged image data") {
-      reason.clear();
-      EXPECT_FALSE(decode_display_png(c.bytes, p, reason));
-      EXPECT_FALSE(reason.empty());
-    }
+    reason.clear();
+    EXPECT_FALSE(decode_display_png(c.bytes, p, reason));
+    EXPECT_FALSE(reason.empty());
   }
+  // What a display file may be besides mok's own: off, and its image data in several chunks,
+  // an empty one among them, cut anywhere.
+  display_like split;
+  split.value = "off";
+  split.stream = zlib_stream(raw_rows(640, 400, 4));
+  split.splits = {1, 1, split.stream.size() / 2, split.stream.size() - 2};
   plane p;
   std::string reason;
-  EXPECT_TRUE(decode_display_png(image_like_display(640, 400, 4, 16, "Display", "off"), p, reason))
-      << reason;
+  ASSERT_TRUE(decode_display_png(split.bytes(), p, reason)) << reason;
+  EXPECT_EQ(p.at(0, 0), 0);
+  EXPECT_EQ(p.at(1, 0), 1);
+  EXPECT_EQ(p.at(639, 399), 1);
+  EXPECT_EQ(p.palette[15], (rgb4{1, 2, 3}));
+  EXPECT_FALSE(p.display_on);
 }
 
 TEST(DisplayReading, WhatLiesAtThePath) {
