@@ -25,6 +25,9 @@ constexpr int plane_cell_height = screen_height / text_rows;   // 16
 // image within a few tens of megabytes.
 constexpr int max_cell_width = 64;
 constexpr int max_cell_height = 128;
+// The largest offset of the first cell from a picture's corner: a terminal's margin is a few
+// pixels.
+constexpr int max_cell_offset = 256;
 
 // For every plane row, the first row with the same pixels: rows that look alike make the same
 // image rows, so each distinct one is packed and summed once.  Rows are compared with those a
@@ -149,14 +152,17 @@ void deflate_new_row(fixed_deflate& out, const uint8_t* row, const earlier_row* 
 
 namespace {
 
-// The plane at the given cell; black_clear makes every black slot transparent.
+// The plane at the given cell, after `left` transparent columns and below `top` transparent
+// rows; black_clear makes every black slot transparent.
 std::vector<uint8_t> encode_picture(const plane& p, cell_size cell, bool transparent_margin,
-                                    bool black_clear, const char* text_key,
-                                    const char* text_value) {
+                                    bool black_clear, const char* text_key, const char* text_value,
+                                    int left = 0, int top = 0) {
   if (cell.width < 1 || cell.height < 1 || cell.width > max_cell_width ||
       cell.height > max_cell_height) {
     cell = plane_cell;
   }
+  left = std::clamp(left, 0, max_cell_offset);
+  top = std::clamp(top, 0, max_cell_offset);
   const int margin = transparent_margin ? 1 : 0;
   const int picture_width = text_columns * cell.width;
   const int picture_height = text_rows * cell.height;
@@ -164,8 +170,8 @@ std::vector<uint8_t> encode_picture(const plane& p, cell_size cell, bool transpa
   // Key -1 stands for the margin's row.
   const std::vector<int> key = first_alike(p);
   indexed_png image;
-  image.width = picture_width + margin;
-  image.height = picture_height + margin;
+  image.width = left + picture_width + margin;
+  image.height = top + picture_height + margin;
   image.palette = png_palette_of(p);
   image.bit_depth = 4;
   image.text_key = text_key;
@@ -180,7 +186,7 @@ std::vector<uint8_t> encode_picture(const plane& p, cell_size cell, bool transpa
     }
   }
   int clear = 0;
-  if (transparent_margin) {
+  if (transparent_margin || left > 0 || top > 0) {
     // A black slot is transparent already; else a slot no pixel uses becomes the transparent
     // one, so the image keeps four bits a pixel; only a plane that uses all sixteen needs a
     // seventeenth entry and eight bits.
@@ -190,7 +196,8 @@ std::vector<uint8_t> encode_picture(const plane& p, cell_size cell, bool transpa
       image.palette.push_back(png_rgb{});
       image.bit_depth = 8;
     }
-    image.alpha.resize(static_cast<std::size_t>(clear) + 1, 255);
+    // Never shorter: black slots after the clear one stay transparent.
+    image.alpha.resize(std::max(image.alpha.size(), static_cast<std::size_t>(clear) + 1), 255);
     image.alpha[clear] = 0;
   }
 
@@ -198,8 +205,8 @@ std::vector<uint8_t> encode_picture(const plane& p, cell_size cell, bool transpa
   // column reads a slot past the plane row, which holds the transparent index.
   std::vector<int> source_x(static_cast<std::size_t>(image.width) + 1, screen_width);
   for (int x = 0; x < picture_width; ++x) {
-    source_x[x] = (x / cell.width) * plane_cell_width +
-                  plane_offset(x % cell.width, cell.width, plane_cell_width);
+    source_x[left + x] = (x / cell.width) * plane_cell_width +
+                         plane_offset(x % cell.width, cell.width, plane_cell_width);
   }
   // For cells of an even width at four bits a pixel: the plane pixel of each half of each byte
   // of a cell, counted from the cell's first.
@@ -239,6 +246,11 @@ std::vector<uint8_t> encode_picture(const plane& p, cell_size cell, bool transpa
     const int* sx = source_x.data();
     if (image.bit_depth == 8) {
       for (int x = 0; x < image.width; ++x) out[x] = source[sx[x]];
+    } else if (left > 0) {
+      // Cells that start after an offset: each pixel from the map, as for an odd width below.
+      for (std::size_t i = 0; i + 1 < row_size; ++i) {
+        out[i] = static_cast<uint8_t>(source[sx[2 * i]] << 4 | source[sx[2 * i + 1]]);
+      }
     } else if (cell.width % 16 == 0) {
       // A whole number of bytes a plane pixel (cells 16, 32 ... wide): each pixel's slot in
       // both halves of its bytes.
@@ -298,10 +310,12 @@ std::vector<uint8_t> encode_picture(const plane& p, cell_size cell, bool transpa
     std::vector<earlier_row> earlier;
     earlier.reserve(max_earlier_rows);
     for (int y = 0; y < image.height; ++y) {
-      const int plane_row = y < picture_height
-                                ? (y / cell.height) * plane_cell_height +
-                                      plane_offset(y % cell.height, cell.height, plane_cell_height)
-                                : -1;
+      const int cell_y = y - top;
+      const int plane_row =
+          cell_y >= 0 && cell_y < picture_height
+              ? (cell_y / cell.height) * plane_cell_height +
+                    plane_offset(cell_y % cell.height, cell.height, plane_cell_height)
+              : -1;
       const int k = plane_row >= 0 ? key[plane_row] : -1;
       packed_row& row = pack(k);
       const auto reach = [&](const packed_row& r) {
@@ -318,8 +332,8 @@ std::vector<uint8_t> encode_picture(const plane& p, cell_size cell, bool transpa
           if (reach(r) > fixed_deflate::max_distance || earlier.size() == max_earlier_rows) break;
           earlier.push_back({r.bytes.data(), reach(r)});
         }
-        deflate_new_row(deflate, row.bytes.data(), earlier.data(),
-                        static_cast<int>(earlier.size()), row_size, period);
+        deflate_new_row(deflate, row.bytes.data(), earlier.data(), static_cast<int>(earlier.size()),
+                        row_size, period);
       }
       row.last_row = y;
       const int index = k < 0 ? screen_height : k;
@@ -365,6 +379,10 @@ bool shows_anything(const plane& p) {
 std::vector<uint8_t> encode_terminal_picture(const plane& p, cell_size cell,
                                              bool transparent_margin) {
   return encode_picture(p, cell, transparent_margin, true, nullptr, nullptr);
+}
+
+std::vector<uint8_t> encode_terminal_picture_at(const plane& p, cell_size cell, int left, int top) {
+  return encode_picture(p, cell, false, true, nullptr, nullptr, left, top);
 }
 
 std::vector<uint8_t> encode_plane_picture(const plane& p, const char* text_key,

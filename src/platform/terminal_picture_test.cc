@@ -128,7 +128,7 @@ TEST(TerminalPicture, EachCellShowsItsPlaneCellPixelForPixel) {
 }
 
 TEST(TerminalPicture, ThePaletteIsThePlanesAndTheMarginIsTransparent) {
-  plane p = position_plane();  // slots 0 to 15: none is free
+  plane p = position_plane();    // slots 0 to 15: none is free
   p.palette[0] = rgb4{0, 0, 1};  // and none black
   p.palette[3] = rgb4{1, 2, 3};
   struct test_case {
@@ -138,9 +138,9 @@ TEST(TerminalPicture, ThePaletteIsThePlanesAndTheMarginIsTransparent) {
     int bit_depth;
     int transparent;
   };
-  for (const test_case& c : {test_case{"slot 12 free", false, -1, 4, 12},
-                             test_case{"every slot used", true, -1, 8, 16},
-                             test_case{"every slot used, slot 5 black", true, 5, 4, 5}}) {
+  for (const test_case& c :
+       {test_case{"slot 12 free", false, -1, 4, 12}, test_case{"every slot used", true, -1, 8, 16},
+        test_case{"every slot used, slot 5 black", true, 5, 4, 5}}) {
     SCOPED_TRACE(c.name);
     plane q = p;
     if (!c.all_slots_used) {
@@ -200,8 +200,8 @@ TEST(TerminalPicture, BlackIsTransparentForTerminalsOnly) {
 TEST(TerminalPicture, APlaneBlackAllOverShowsNothing) {
   struct test_case {
     const char* name;
-    int slot_made_black;   // -1 for none
-    int last_pixel;        // the slot of the plane's last pixel, the others 0
+    int slot_made_black;  // -1 for none
+    int last_pixel;       // the slot of the plane's last pixel, the others 0
     bool palette_all_black;
     bool shows;
   };
@@ -223,6 +223,49 @@ TEST(TerminalPicture, APlaneBlackAllOverShowsNothing) {
   plane no_black;
   no_black.palette.fill(rgb4{1, 1, 1});
   EXPECT_TRUE(shows_anything(no_black)) << "a dark grey screen is a picture";
+}
+
+// A terminal whose first cell lies a few pixels from the picture's corner (Konsole's margin and
+// its strip for scrolled lines): the same cells after that many transparent columns and rows,
+// also where the offset splits the bytes of four-bit pixels and for every slot in use.
+TEST(TerminalPicture, CellsAfterAnOffsetAreTheCellsShifted) {
+  std::mt19937 random(5);
+  plane p;
+  p.palette = default_palette;
+  p.palette[12] = rgb4{0, 0, 0};
+  for (uint8_t& v : p.pixels) v = static_cast<uint8_t>(random() % 16);
+  struct test_case {
+    cell_size cell;
+    int left, top;
+  };
+  for (const test_case& c :
+       {test_case{{8, 17}, 4, 1}, test_case{{8, 16}, 3, 0}, test_case{{10, 21}, 5, 5},
+        test_case{{9, 18}, 0, 2}, test_case{{16, 32}, 7, 3}}) {
+    SCOPED_TRACE(std::to_string(c.cell.width) + "x" + std::to_string(c.cell.height) + " at " +
+                 std::to_string(c.left) + "," + std::to_string(c.top));
+    const indexed_picture cells = decoded(p, c.cell, false);
+    const std::optional<indexed_picture> shifted =
+        read_indexed_png(encode_terminal_picture_at(p, c.cell, c.left, c.top));
+    ASSERT_TRUE(shifted);
+    ASSERT_EQ(shifted->width, c.left + cells.width);
+    ASSERT_EQ(shifted->height, c.top + cells.height);
+    int wrong = 0, opaque_outside = 0;
+    for (int y = 0; y < shifted->height; ++y) {
+      for (int x = 0; x < shifted->width; ++x) {
+        const uint8_t v = shifted->at(x, y);
+        if (x < c.left || y < c.top) {
+          opaque_outside += shifted->palette.at(v).alpha != 0;
+          continue;
+        }
+        const uint8_t want = cells.at(x - c.left, y - c.top);
+        wrong +=
+            v != want && !(shifted->palette.at(v).alpha == 0 && cells.palette[want].alpha == 0);
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(opaque_outside, 0);
+    EXPECT_EQ(shifted->palette[12].alpha, 0) << "black stays transparent";
+  }
 }
 
 TEST(TerminalPicture, AtThePlanesOwnCellSizeItIsThePlane) {
