@@ -160,6 +160,7 @@ int main(int argc, char** argv) {
       if (status == 0) status = 2;
     }
     mok::show_on_terminal(con, screen.display_on, pictures, terminal);
+    mok::show_background_colour(con, screen.display_on, screen.palette[0], terminal);
   } else if (display.state == mok::display_state::unwritable && status == 1) {
     // The graphics system could not start for want of a writable place, and the run still ended
     // with status 1 after trying it: /C or the parameter error, whose blank display the last

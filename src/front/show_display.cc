@@ -30,6 +30,7 @@ int show_display(const std::string& screen_path, console& con, const terminal_en
   terminal_pictures pictures(console_cell(con), [&]() -> const plane* { return &r.screen; });
   // No picture was ever kept: whatever the terminal shows goes.
   show_on_terminal(con, display_on, pictures, env, kitty_wait::no);
+  show_background_colour(con, display_on, r.screen.palette[0], env);
   return 0;
 }
 

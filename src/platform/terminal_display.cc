@@ -139,4 +139,15 @@ void show_on_terminal(console& con, bool display_on, terminal_pictures& pictures
   con.send_control(bytes.data(), bytes.size());
 }
 
+void show_background_colour(console& con, bool display_on, rgb4 background,
+                            const terminal_env& env) {
+  const colour_way way = choose_colour_way(env, con.control_is_terminal());
+  if (way == colour_way::none) return;
+  // Black was no light on the machine's screen: there the terminal's own background shows.
+  std::string bytes = display_on && !(background == rgb4{}) ? set_default_background(background)
+                                                            : reset_default_background();
+  if (way == colour_way::tmux_passthrough) bytes = tmux_passthrough(bytes);
+  con.send_control(bytes.data(), bytes.size());
+}
+
 }  // namespace mok

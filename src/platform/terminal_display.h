@@ -70,4 +70,10 @@ std::optional<bool> first_picture_margin(const console& con, const terminal_env&
 void show_on_terminal(console& con, bool display_on, terminal_pictures& pictures,
                       const terminal_env& env, kitty_wait wait = kitty_wait::for_answer);
 
+// Sets the terminal's default background to the picture's background colour (palette slot 0),
+// or gives the terminal its own back where that colour is black or the display is off, as
+// choose_colour_way allows.  Sent after the picture, so that it also lies beneath it.
+void show_background_colour(console& con, bool display_on, rgb4 background,
+                            const terminal_env& env);
+
 }  // namespace mok

@@ -228,6 +228,36 @@ TEST(TerminalDisplay, APictureBlackAllOverIsTakenAway) {
   EXPECT_EQ(cells.terminal, kitty_delete_picture());
 }
 
+TEST(TerminalDisplay, TheBackgroundColourOrTheTerminalsOwn) {
+  terminal_env xterm;
+  xterm.term = "xterm-256color";
+  terminal_env tmux = xterm;
+  tmux.tmux = "/tmp/tmux-0/default,1,0";
+  const rgb4 blue{0, 0, 15}, black{};
+  struct test_case {
+    const char* name;
+    bool display_on;
+    rgb4 background;
+    terminal_env env;
+    std::string sent;
+  };
+  const test_case cases[] = {
+      {"a coloured background", true, blue, xterm, "\x1b]11;rgb:00/00/ff\x1b\\"},
+      {"a black one", true, black, xterm, "\x1b]111\x1b\\"},
+      {"the display off", false, blue, xterm, "\x1b]111\x1b\\"},
+      {"inside tmux", true, blue, tmux, "\x1bPtmux;\x1b\x1b]11;rgb:00/00/ff\x1b\x1b\\\x1b\\"},
+  };
+  for (const test_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pseudo_terminal tty(80, 25, 0, 0);
+    {
+      console con(tty.take_terminal(), stdout, false);
+      show_background_colour(con, c.display_on, c.background, c.env);
+    }
+    EXPECT_EQ(tty.received(), c.sent);
+  }
+}
+
 TEST(TerminalPictures, EachPictureMadeOnceAndKeptCopiesUsedWhereTheyFit) {
   const plane p = grid_plane(true);
   int decoded = 0;

@@ -87,6 +87,31 @@ terminal_plan choose_terminal_plan(const terminal_env& env, bool console_is_term
   return plan;
 }
 
+colour_way choose_colour_way(const terminal_env& env, bool console_is_terminal) {
+  if (env.choice == "none" || env.choice == "picture" || !console_is_terminal) {
+    return colour_way::none;
+  }
+  // The Linux console takes OSC as its own palette commands, and a dumb terminal shows them.
+  if (inside_screen(env) || env.term == "linux" || env.term == "dumb") return colour_way::none;
+  return inside_tmux(env) ? colour_way::tmux_passthrough : colour_way::direct;
+}
+
+std::string set_default_background(rgb4 colour) {
+  // Each 4-bit intensity v is 17 v on eight bits: its hexadecimal digit twice.
+  static const char digits[] = "0123456789abcdef";
+  std::string out = "\x1b]11;rgb:";
+  for (const uint8_t v : {colour.r, colour.g, colour.b}) {
+    if (out.back() != ':') out += '/';
+    out += digits[v & 15];
+    out += digits[v & 15];
+  }
+  return out + "\x1b\\";
+}
+
+std::string reset_default_background() {
+  return "\x1b]111\x1b\\";
+}
+
 std::string base64_encode(const uint8_t* data, std::size_t n) {
   static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string out;
@@ -169,14 +194,17 @@ std::string tmux_passthrough(const std::string& bytes) {
   out.reserve(bytes.size() + bytes.size() / 64 + 16);
   std::size_t at = 0;
   while (at < bytes.size()) {
-    // One sequence: from its ESC to the string terminator ESC \ of a DCS or APC, or to the next
-    // ESC for the short ones (ESC 7, ESC [H ...).
+    // One sequence: from its ESC to the string terminator ESC \ of a DCS, APC or OSC (or the BEL
+    // that may end an OSC), or to the next ESC for the short ones (ESC 7, ESC [H ...).
     std::size_t end = bytes.size();
-    const bool string_sequence = bytes[at] == '\x1b' && at + 1 < bytes.size() &&
-                                 (bytes[at + 1] == 'P' || bytes[at + 1] == '_');
+    const bool string_sequence =
+        bytes[at] == '\x1b' && at + 1 < bytes.size() &&
+        (bytes[at + 1] == 'P' || bytes[at + 1] == '_' || bytes[at + 1] == ']');
     if (string_sequence) {
       end = bytes.find("\x1b\\", at + 2);
       end = end == std::string::npos ? bytes.size() : end + 2;
+      const std::size_t bell = bytes[at + 1] == ']' ? bytes.find('\a', at + 2) : std::string::npos;
+      if (bell < end) end = bell + 1;
     } else {
       end = bytes.find('\x1b', at + 1);
       if (end == std::string::npos) end = bytes.size();

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/plane.h"
+
 namespace mok {
 
 // The environment that decides the way, each value empty where the variable is unset.
@@ -72,6 +74,22 @@ std::string kitty_background_messages(const std::vector<uint8_t>& png,
 
 // The message that removes that background image.
 std::string kitty_background_removal(const std::string& window_match, bool no_response);
+
+// Whether the terminal's default background colour is set to the picture's background, and how:
+// most terminals take it, also those that cannot hold a picture (xterm, VTE terminals such as
+// GNOME Terminal, foot, alacritty), so a full-screen program's blank cells show it too.
+enum class colour_way { none, direct, tmux_passthrough };
+
+// MOK_TERMINAL_GRAPHICS none and picture leave the colour alone; so do GNU screen, the Linux
+// console and a console that is no terminal.  Inside tmux it goes through the passthrough only:
+// tmux would keep it for the pane, not for the terminal.
+colour_way choose_colour_way(const terminal_env& env, bool console_is_terminal);
+
+// The terminal's default background set to the colour (OSC 11, as xterm defined it).
+std::string set_default_background(rgb4 colour);
+
+// The terminal's default background back to its own (OSC 111).
+std::string reset_default_background();
 
 // bytes, each escape sequence wrapped for tmux to pass to the terminal outside it.
 std::string tmux_passthrough(const std::string& bytes);

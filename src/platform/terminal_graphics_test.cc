@@ -280,5 +280,59 @@ TEST(TerminalGraphics, TmuxPassthroughWrapsEachSequenceWithItsEscapesDoubled) {
   EXPECT_EQ(tmux_passthrough(""), "");
 }
 
+TEST(TerminalGraphics, TmuxPassthroughTakesAnOscWholeToItsTerminatorEitherWay) {
+  EXPECT_EQ(tmux_passthrough("\x1b]11;rgb:00/00/ff\x1b\\\x1b]50;ColorScheme=a\a\x1b[H"),
+            std::string("\x1bPtmux;\x1b\x1b]11;rgb:00/00/ff\x1b\x1b\\\x1b\\") +
+                "\x1bPtmux;\x1b\x1b]50;ColorScheme=a\a\x1b\\" + "\x1bPtmux;\x1b\x1b[H\x1b\\");
+  // An OSC cut short is still wrapped whole, never left half outside.
+  EXPECT_EQ(tmux_passthrough("\x1b]111"), "\x1bPtmux;\x1b\x1b]111\x1b\\");
+}
+
+TEST(TerminalGraphics, DefaultBackgroundColour) {
+  EXPECT_EQ(set_default_background(rgb4{15, 0, 7}), "\x1b]11;rgb:ff/00/77\x1b\\");
+  EXPECT_EQ(set_default_background(rgb4{1, 10, 12}), "\x1b]11;rgb:11/aa/cc\x1b\\");
+  EXPECT_EQ(reset_default_background(), "\x1b]111\x1b\\");
+}
+
+TEST(TerminalGraphics, WhereTheBackgroundColourGoes) {
+  const auto env = [](const char* choice, const char* term, const char* tmux, const char* sty) {
+    terminal_env e;
+    e.choice = choice;
+    e.term = term;
+    e.tmux = tmux;
+    e.sty = sty;
+    return e;
+  };
+  const colour_way none = colour_way::none, direct = colour_way::direct,
+                   tmux = colour_way::tmux_passthrough;
+  struct test_case {
+    const char* name;
+    terminal_env env;
+    bool console_is_terminal;
+    colour_way way;
+  };
+  const char* in_tmux = "/tmp/tmux-0/default,1,0";
+  const test_case cases[] = {
+      {"xterm", env("", "xterm-256color", "", ""), true, direct},
+      {"GNOME Terminal", env("auto", "xterm-256color", "", ""), true, direct},
+      {"kitty", env("", "xterm-kitty", "", ""), true, direct},
+      {"the cells asked for", env("cells", "xterm-kitty", "", ""), true, direct},
+      {"an unknown value is auto", env("sixel", "foot", "", ""), true, direct},
+      {"nothing", env("none", "xterm", "", ""), true, none},
+      {"the picture alone", env("picture", "xterm-kitty", "", ""), true, none},
+      {"the console a file", env("", "xterm", "", ""), false, none},
+      {"the Linux console", env("", "linux", "", ""), true, none},
+      {"a dumb terminal", env("", "dumb", "", ""), true, none},
+      {"tmux", env("", "tmux-256color", in_tmux, ""), true, tmux},
+      {"tmux by TERM alone", env("", "screen-256color", "", ""), true, tmux},
+      {"tmux, the picture alone", env("picture", "tmux-256color", in_tmux, ""), true, none},
+      {"GNU screen", env("", "screen", "", "1.pts-0.host"), true, none},
+  };
+  for (const test_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(choose_colour_way(c.env, c.console_is_terminal), c.way);
+  }
+}
+
 }  // namespace
 }  // namespace mok
