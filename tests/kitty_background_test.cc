@@ -12,7 +12,6 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "kitty_session.h"
@@ -96,33 +95,17 @@ TEST(KittyBackground, StaysBehindEditorsClearAndScrolling) {
   larger.rows = 32;
   larger.x_pixels = 100 * cw;
   larger.y_pixels = 32 * ch;
-  std::this_thread::sleep_for(milliseconds(1500));
   check("after the window grew", larger, "kitty-larger-window.png");
 
+  // Nothing but kitty's own background once the picture is gone, looked at only when the screen
+  // has stayed the same over several screenshots.
   write_file(dir.file("go-clear"), "");
   ASSERT_TRUE(term.shows("cleared"));
-  {
-    SCOPED_TRACE("after mok /C");
-    const auto text = term.text();
-    ASSERT_TRUE(text);
-    const auto shot = take_screenshot(x, dir);
-    ASSERT_TRUE(shot);
-    long checked = 0, wrong = 0;
-    for (int row = 0; row < larger.rows; ++row) {
-      for (int column = 0; column < larger.columns; ++column) {
-        if (!text->blank(column, row)) continue;
-        for (int y = row * ch; y < (row + 1) * ch; ++y) {
-          for (int x0 = column * cw; x0 < (column + 1) * cw; ++x0) {
-            ++checked;
-            wrong += !near(shot->at(x0, y), kitty_background, 6);
-          }
-        }
-      }
-    }
-    EXPECT_GT(checked, 0);
-    EXPECT_EQ(wrong, 0) << "the picture is still there; screenshot kept as "
-                        << keep(*shot, larger, "kitty-after-clear.png");
-  }
+  const settled_screen s = compare_settled(term, x, dir, background_only(*display), larger,
+                                           "kitty-after-clear.png", 1, absence_looks);
+  ASSERT_EQ(s.failure, "");
+  EXPECT_EQ(s.c.wrong, 0) << "the picture is still there (" << s.c.first << "); screenshot kept as "
+                          << s.kept;
 }
 
 // The background belongs to an OS window, and kitty's remote control acts on the active one
@@ -139,6 +122,11 @@ TEST(KittyBackground, ReachesTheConsolesOwnWindow) {
   const std::string script = script_head(dir) + "await go\n" + quoted(MOK_BINARY) + " " +
                              paper_options + " 2>" + quoted(dir.file("mok.err")) + "\necho $? >" +
                              quoted(dir.file("status")) + "\necho painted\nexec sleep 60\n";
+  // The second window says it is there, and once mok has ended it draws the row of blocks: a
+  // picture kitty took by then lies beneath it, in the screenshot that shows the row.
+  write_file(dir.file("second.sh"), "echo second\nwhile [ ! -e " + quoted(dir.file("status")) +
+                                        " ]; do sleep 0.05; done\nprintf '\\033[2J'\n" +
+                                        text_row_command() + "\nexec sleep 60\n");
   kitty_session term(x, dir, *kitty, script);
   ASSERT_TRUE(
       wait_until([&] { return read_file(dir.file("window-size")).has_value() || !term.running(); },
@@ -147,28 +135,31 @@ TEST(KittyBackground, ReachesTheConsolesOwnWindow) {
     GTEST_SKIP() << "kitty did not run under Xvfb: " << tail_of(dir.file("kitty.log"));
   }
   // A second OS window over the first, and the active one.
-  ASSERT_TRUE(term.remote({"launch", "--type=os-window", "sh", "-c", "echo second; exec sleep 60"}))
+  ASSERT_TRUE(term.remote({"launch", "--type=os-window", "sh", dir.file("second.sh")}))
       << tail_of(dir.file("remote.out"));
-  std::this_thread::sleep_for(milliseconds(1500));
+  ASSERT_TRUE(term.shows("second", 2)) << "the second window never showed";
   write_file(dir.file("go"), "");
   ASSERT_TRUE(wait_until([&] { return read_file(dir.file("status")).has_value(); },
                          std::chrono::duration_cast<milliseconds>(start_timeout)));
   EXPECT_EQ(read_file(dir.file("status")).value_or(""), "0\n");
-  std::this_thread::sleep_for(milliseconds(800));
   const auto w = read_window_size(dir.file("window-size"));
   ASSERT_TRUE(w);
-  const int cw = w->x_pixels / w->columns, ch = w->y_pixels / w->rows;
   {
-    const auto shot = take_screenshot(x, dir);
+    std::optional<screenshot> shot;
+    std::optional<cell_grid> grid;
+    const bool untouched = screenshot_with_grid(
+        x, dir, shot, grid,
+        [](const screenshot& s, const cell_grid& g) {
+          return share_of(s, g, kitty_background, false, 6) == 1;
+        },
+        absence_looks);
     ASSERT_TRUE(shot);
-    // The second window shows "second" in its first row and its cursor in the next; the rows
-    // below are blank.
-    long wrong = 0;
-    for (int y = 2 * ch; y < 25 * ch; ++y) {
-      for (int x0 = 0; x0 < 80 * cw; ++x0) wrong += !near(shot->at(x0, y), kitty_background, 6);
-    }
-    EXPECT_EQ(wrong, 0) << "the picture went to the active window; screenshot kept as "
-                        << keep(*shot, *w, "kitty-second-window.png");
+    ASSERT_TRUE(grid) << "the second window's row of blocks never showed whole; screenshot kept as "
+                      << keep(*shot, *w, "kitty-second-window.png");
+    EXPECT_TRUE(untouched) << "the picture went to the active window ("
+                           << share_of(*shot, *grid, kitty_background, false, 6)
+                           << " of its cells show kitty's background); screenshot kept as "
+                           << keep(*shot, *w, "kitty-second-window.png");
   }
   ASSERT_TRUE(term.remote({"close-window", "--match", "id:2"})) << tail_of(dir.file("remote.out"));
   ASSERT_TRUE(term.shows("painted"));

@@ -1,6 +1,9 @@
 #include "kitty_session.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -54,6 +57,31 @@ comparison compare(const screenshot& shot, const display_image& display, const w
   return c;
 }
 
+std::optional<window_size> kitty_session::size_of(int window) {
+  if (!remote({"ls"})) return std::nullopt;
+  const std::string out = dir_.file("window-pid");
+  const auto status = run_tool({"python3", "-c",
+                                "import json, sys\n"
+                                "for o in json.load(open(sys.argv[1])):\n"
+                                "  for t in o['tabs']:\n"
+                                "    for w in t['windows']:\n"
+                                "      if w['id'] == int(sys.argv[2]): print(w['pid'])",
+                                dir_.file("remote.out"), std::to_string(window)},
+                               x_env(dir_, x_.display), out);
+  int pid = 0;
+  if (!status || *status != 0 || std::sscanf(read_file(out).value_or("").c_str(), "%d", &pid) != 1)
+    return std::nullopt;
+  // The window's terminal is the standard input of the program kitty started there.
+  const int fd = ::open(("/proc/" + std::to_string(pid) + "/fd/0").c_str(),
+                        O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  winsize ws{};
+  const bool ok = ::ioctl(fd, TIOCGWINSZ, &ws) == 0;
+  ::close(fd);
+  if (!ok || ws.ws_col == 0 || ws.ws_row == 0) return std::nullopt;
+  return window_size{ws.ws_col, ws.ws_row, ws.ws_xpixel, ws.ws_ypixel};
+}
+
 std::optional<window_size> read_window_size(const std::string& path) {
   window_size w;
   const auto text = read_file(path);
@@ -66,29 +94,41 @@ std::optional<window_size> read_window_size(const std::string& path) {
   return w;
 }
 
+display_image background_only(const display_image& display) {
+  display_image only = display;
+  only.screen.pixels.fill(0);
+  only.screen.palette[0] = rgb4{static_cast<uint8_t>(kitty_background.r / 17),
+                                static_cast<uint8_t>(kitty_background.g / 17),
+                                static_cast<uint8_t>(kitty_background.b / 17)};
+  return only;
+}
+
 settled_screen compare_settled(kitty_session& term, const x_server& x, const temp_dir& dir,
                                const display_image& display, const window_size& w,
-                               const std::string& name, int window) {
+                               const std::string& name, int window, int looks, bool redraw) {
   settled_screen s;
-  std::optional<screenshot> shot;
-  wait_until(
-      [&] {
+  const screen_wait seen = wait_for_screen(
+      x, dir,
+      [&](const screenshot& shot) {
         const auto text = term.text(window);
         if (!text) {
           s.failure = "kitty @ get-text: " + tail_of(dir.file("remote.out"));
           return false;
         }
-        shot = take_screenshot(x, dir);
-        if (!shot) {
-          s.failure = "no screenshot: " + tail_of(dir.file("import.log"));
-          return false;
-        }
         s.failure.clear();
-        s.c = compare(*shot, display, w, *text);
+        s.c = compare(shot, display, w, *text);
         return s.c.checked > 0 && s.c.wrong == 0 && s.c.rule_wrong == 0;
       },
-      std::chrono::milliseconds(8000));
-  if (shot) s.kept = keep(*shot, w, name);
+      looks, render_timeout,
+      [&] {
+        if (redraw) term.redraw(window);
+      });
+  if (!seen.failure.empty()) s.failure = seen.failure;
+  if (s.failure.empty() && s.c.checked == 0) {
+    s.failure =
+        "the screen did not stop changing within " + std::to_string(render_timeout.count()) + " s";
+  }
+  if (seen.shot) s.kept = keep(*seen.shot, w, name);
   return s;
 }
 

@@ -10,7 +10,6 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "mok_process.h"
@@ -103,21 +102,28 @@ class kitty_session {
     return t;
   }
 
-  // Waits until the screen shows `what`, and a frame more.
+  // Waits until kitty's window `window` holds `what` and the screen has stopped changing.
   bool shows(const std::string& what, int window = 1) {
-    const bool ok = wait_until(
-        [&] {
-          const auto t = text(window);
-          if (!t) return false;
-          for (const std::string& line : t->lines) {
-            if (line.find(what) != std::string::npos) return true;
-          }
-          return false;
-        },
-        std::chrono::duration_cast<std::chrono::milliseconds>(render_timeout));
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    return ok;
+    return wait_for_screen(x_, dir_,
+                           [&](const screenshot&) {
+                             const auto t = text(window);
+                             if (!t) return false;
+                             for (const std::string& line : t->lines) {
+                               if (line.find(what) != std::string::npos) return true;
+                             }
+                             return false;
+                           })
+        .met;
   }
+
+  // The size of kitty's window `window` as its terminal reports it to the program there (found
+  // from the process kitty lists for it), or nothing where kitty lists no such window.
+  std::optional<window_size> size_of(int window);
+
+  // Makes kitty redraw window `window` without changing its text: a space typed there, which
+  // the terminal echoes and so only moves the cursor. kitty shows a background taken away only
+  // at its next redraw.
+  void redraw(int window) { remote({"send-text", "--match", "id:" + std::to_string(window), " "}); }
 
  private:
   const x_server& x_;
@@ -141,8 +147,10 @@ comparison compare(const screenshot& shot, const display_image& display, const w
                    const kitty_session::screen_text& text);
 
 // The screen of kitty's OS window `window` compared with the display, again until every blank
-// cell matches (kitty redraws after a resize or a burst of output in its own time, later on a
-// loaded machine) or eight seconds have gone; the last screenshot kept under `name`.
+// cell matches on a screen that has stopped changing, over `looks` screenshots (kitty redraws
+// after a resize or a burst of output in its own time, later on a loaded machine), or
+// render_timeout has gone; the last screenshot kept under `name`. With `redraw`, kitty is made
+// to redraw the window after every look that does not match yet.
 struct settled_screen {
   std::string failure;  // what could not be had (kitty's text or the screenshot), if anything
   comparison c;
@@ -150,9 +158,14 @@ struct settled_screen {
 };
 settled_screen compare_settled(kitty_session& term, const x_server& x, const temp_dir& dir,
                                const display_image& display, const window_size& w,
-                               const std::string& name, int window = 1);
+                               const std::string& name, int window = 1, int looks = settled_looks,
+                               bool redraw = false);
 
 std::optional<window_size> read_window_size(const std::string& path);
+
+// A display of the same size that shows nothing but kitty's own background: what the cells
+// must show once the picture is gone.
+display_image background_only(const display_image& display);
 
 // The screenshot's part that kitty's window covers, kept where MOK_SCREENSHOTS names a folder
 // (for the README), and always for a look after a failure.

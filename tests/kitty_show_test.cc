@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
-#include <thread>
 
 #include "kitty_session.h"
 #include "mok_process.h"
@@ -59,7 +59,14 @@ TEST(KittyShow, EveryWindowShowsTheDisplayAtItsOwnCellSize) {
   // A second OS window over the first, on the screen's top-left corner as well.
   ASSERT_TRUE(term.remote({"launch", "--type=os-window", "sh", dir.file("second.sh")}))
       << tail_of(dir.file("remote.out"));
-  std::this_thread::sleep_for(milliseconds(1500));
+  std::optional<window_size> first_size;
+  ASSERT_TRUE(wait_until(
+      [&] {
+        first_size = term.size_of(2);
+        return first_size.has_value();
+      },
+      std::chrono::duration_cast<milliseconds>(render_timeout)))
+      << "kitty never listed the second window: " << tail_of(dir.file("remote.out"));
 
   const auto show_and_compare = [&](int step, const char* what, const char* name,
                                     bool picture_expected) {
@@ -68,17 +75,16 @@ TEST(KittyShow, EveryWindowShowsTheDisplayAtItsOwnCellSize) {
     ASSERT_TRUE(term.shows("shown-" + std::to_string(step), 2)) << tail_of(dir.file("remote.out"));
     const auto size = read_window_size(dir.file("size-" + std::to_string(step)));
     ASSERT_TRUE(size);
-    display_image expected = *display;
-    if (!picture_expected) {
-      // Nothing but kitty's own background: a plane of one slot coloured so.
-      expected.screen.pixels.fill(0);
-      expected.screen.palette[0] = rgb4{0x3, 0x6, 0x9};
-    }
-    const settled_screen s = compare_settled(term, x, dir, expected, *size, name, 2);
+    // A picture taken away shows at kitty's next redraw, which --show, not waiting for kitty's
+    // answer, may come before: the check makes kitty redraw until it matches.
+    const settled_screen s = picture_expected
+                                 ? compare_settled(term, x, dir, *display, *size, name, 2)
+                                 : compare_settled(term, x, dir, background_only(*display), *size,
+                                                   name, 2, absence_looks, true);
     ASSERT_EQ(s.failure, "");
     EXPECT_GT(s.c.checked, 0);
-    EXPECT_EQ(s.c.wrong, 0) << s.c.wrong << " of " << s.c.checked << " pixels differ ("
-                            << s.c.first << "); cells " << size->x_pixels / size->columns << "x"
+    EXPECT_EQ(s.c.wrong, 0) << s.c.wrong << " of " << s.c.checked << " pixels differ (" << s.c.first
+                            << "); cells " << size->x_pixels / size->columns << "x"
                             << size->y_pixels / size->rows << "; screenshot kept as " << s.kept
                             << "; kitty's log ends: " << tail_of(dir.file("kitty.log"));
   };
@@ -89,7 +95,13 @@ TEST(KittyShow, EveryWindowShowsTheDisplayAtItsOwnCellSize) {
 
   // Larger glyphs in the second window: its cells grow, and --show follows them.
   ASSERT_TRUE(term.remote({"set-font-size", "16"})) << tail_of(dir.file("remote.out"));
-  std::this_thread::sleep_for(milliseconds(1500));
+  ASSERT_TRUE(wait_until(
+      [&] {
+        const auto now = term.size_of(2);
+        return now && now->y_pixels / now->rows != first_size->y_pixels / first_size->rows;
+      },
+      std::chrono::duration_cast<milliseconds>(render_timeout)))
+      << "kitty kept the second window's cells";
   show_and_compare(2, "after the font size changed", "kitty-show-larger-font.png", true);
   const auto after = read_window_size(dir.file("size-2"));
   ASSERT_TRUE(after);

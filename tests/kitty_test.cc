@@ -15,7 +15,6 @@
 #include <chrono>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "mok_process.h"
@@ -23,9 +22,6 @@
 
 namespace mok::testing {
 namespace {
-
-using std::chrono::milliseconds;
-using std::chrono::steady_clock;
 
 constexpr rgb red{255, 0, 0};
 constexpr rgb green{0, 255, 0};
@@ -112,10 +108,13 @@ TEST(KittyTerminal, ShowsThePictureBeneathTheText) {
     EXPECT_EQ(read_file(mok_errors).value_or(""), "");
     EXPECT_EQ(read_file(typed).value_or("(not read)"), "") << "bytes left in the shell's input";
 
-    // Screenshots until the row of blocks shows: kitty has then drawn all that mok sent.
+    // Screenshots until the row of blocks shows (kitty has then drawn all that mok sent) and
+    // the cells show what they must.
     std::optional<screenshot> shot;
     std::optional<cell_grid> grid;
-    screenshot_with_grid(x, run_dir, shot, grid);
+    screenshot_with_grid(x, run_dir, shot, grid, [&](const screenshot& s, const cell_grid& g) {
+      return share_of(s, g, c.default_cells, false) > 0.95 && share_of(s, g, white, true) > 0.95;
+    });
     if (!shot) {
       GTEST_SKIP() << "import cannot take a screenshot of " << x.display << ": "
                    << tail_of(run_dir.file("import.log"));
@@ -123,7 +122,7 @@ TEST(KittyTerminal, ShowsThePictureBeneathTheText) {
     if (!grid && screen_share(*shot, black) == 1) {
       GTEST_SKIP() << "kitty draws nothing under Xvfb with software GL: " << tail_of(kitty_log);
     }
-    auto keep_shot = [&] {
+    const auto keep_shot = [&] {
       // Kept for a look at what the terminal showed.
       const std::string kept =
           std::string(::testing::TempDir()) + "kitty-shot-" + std::to_string(case_number) + ".png";
@@ -132,10 +131,6 @@ TEST(KittyTerminal, ShowsThePictureBeneathTheText) {
     };
     ASSERT_TRUE(grid) << "the row of white blocks never showed whole (red share of the screen "
                       << screen_share(*shot, red) << "); screenshot kept as " << keep_shot();
-    // A frame more, so that nothing drawn late goes unseen.
-    std::this_thread::sleep_for(milliseconds(200));
-    shot = take_screenshot(x, run_dir);
-    ASSERT_TRUE(shot) << tail_of(run_dir.file("import.log"));
 
     // The messages, and so the kept screenshot, come only with a failure.
     EXPECT_GT(share_of(*shot, *grid, c.default_cells, false), 0.95)

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "mok_process.h"
@@ -104,15 +103,13 @@ TEST(KonsoleTerminal, ShowsThePictureBeneathTheText) {
 
     std::optional<screenshot> shot;
     std::optional<cell_grid> grid;
-    screenshot_with_grid(x, run_dir, shot, grid);
+    screenshot_with_grid(x, run_dir, shot, grid, [&](const screenshot& s, const cell_grid& g) {
+      return share_of(s, g, c.default_cells, false) > 0.95 && share_of(s, g, white, true) > 0.95;
+    });
     ASSERT_TRUE(shot) << tail_of(run_dir.file("import.log"));
     const std::string kept = std::string(::testing::TempDir()) + "konsole-shot.png";
     write_file(kept, read_file(run_dir.file("shot.png")).value_or(""));
     ASSERT_TRUE(grid) << "the row of white blocks never showed whole; screenshot kept as " << kept;
-    std::this_thread::sleep_for(milliseconds(300));
-    shot = take_screenshot(x, run_dir);
-    ASSERT_TRUE(shot);
-    write_file(kept, read_file(run_dir.file("shot.png")).value_or(""));
     EXPECT_GT(share_of(*shot, *grid, c.default_cells, false), 0.95)
         << "cells " << grid->cell_width << "x" << grid->cell_height << " at " << grid->left << ","
         << grid->top << "; red share " << share_of(*shot, *grid, red, false)

@@ -189,6 +189,33 @@ std::optional<screenshot> take_screenshot(const x_server& x, const temp_dir& dir
   return read_rgb_png(path);
 }
 
+screen_wait wait_for_screen(const x_server& x, const temp_dir& dir,
+                            const std::function<bool(const screenshot&)>& condition, int looks,
+                            milliseconds limit, const std::function<void()>& redraw) {
+  screen_wait w;
+  int alike = 0;
+  wait_until(
+      [&] {
+        std::optional<screenshot> shot = take_screenshot(x, dir);
+        if (!shot) {
+          w.failure = "no screenshot: " + tail_of(dir.file("import.log"));
+          alike = 0;
+          return false;
+        }
+        w.failure.clear();
+        const bool same = w.shot && w.shot->width == shot->width &&
+                          w.shot->height == shot->height && w.shot->pixels == shot->pixels;
+        alike = same ? alike + 1 : 1;
+        w.shot = std::move(shot);
+        if (alike < looks) return false;
+        w.met = condition(*w.shot);
+        if (!w.met && redraw) redraw();
+        return w.met;
+      },
+      limit);
+  return w;
+}
+
 namespace {
 
 constexpr int columns = 80;
@@ -203,15 +230,20 @@ std::string text_row_command() {
   return "printf '\\033[?25l\\033[" + std::to_string(text_row + 1) + ";1H" + blocks + "'";
 }
 
-void screenshot_with_grid(const x_server& x, const temp_dir& dir, std::optional<screenshot>& shot,
-                          std::optional<cell_grid>& grid) {
-  wait_until(
-      [&] {
-        shot = take_screenshot(x, dir);
-        if (shot) grid = find_grid(*shot);
-        return grid.has_value();
+bool screenshot_with_grid(const x_server& x, const temp_dir& dir, std::optional<screenshot>& shot,
+                          std::optional<cell_grid>& grid,
+                          const std::function<bool(const screenshot&, const cell_grid&)>& expected,
+                          int looks) {
+  screen_wait w = wait_for_screen(
+      x, dir,
+      [&](const screenshot& s) {
+        grid = find_grid(s);
+        return grid && (!expected || expected(s, *grid));
       },
-      std::chrono::duration_cast<milliseconds>(render_timeout));
+      looks);
+  shot = std::move(w.shot);
+  if (!w.met && shot) grid = find_grid(*shot);
+  return w.met;
 }
 
 std::optional<cell_grid> find_grid(const screenshot& shot) {
@@ -239,14 +271,15 @@ std::optional<cell_grid> find_grid(const screenshot& shot) {
   return g;
 }
 
-double share_of(const screenshot& shot, const cell_grid& g, rgb colour, bool text_row_only) {
+double share_of(const screenshot& shot, const cell_grid& g, rgb colour, bool text_row_only,
+                int tolerance) {
   long hits = 0, all = 0;
   for (int row = 0; row < rows; ++row) {
     if ((row == text_row) != text_row_only) continue;
     for (int y = g.top + row * g.cell_height; y < g.top + (row + 1) * g.cell_height; ++y) {
       for (int x = g.left; x < g.left + columns * g.cell_width; ++x) {
         ++all;
-        hits += near(shot.at(x, y), colour);
+        hits += near(shot.at(x, y), colour, tolerance);
       }
     }
   }

@@ -18,7 +18,8 @@ namespace mok::testing {
 // Long enough for a loaded CI machine, short enough that a terminal that never comes up ends
 // the test instead of hanging it.
 constexpr auto start_timeout = std::chrono::seconds(20);
-constexpr auto render_timeout = std::chrono::seconds(10);
+// How long a running terminal may take to draw what it was sent.
+constexpr auto render_timeout = std::chrono::seconds(15);
 constexpr auto tool_timeout = std::chrono::seconds(15);
 
 // The program's path on PATH (and the usual places), or nothing.
@@ -80,6 +81,28 @@ void start_x(const temp_dir& dir, x_server& x, const std::string& screen = "1024
 // A screenshot of the whole X screen, or nothing where import failed.
 std::optional<screenshot> take_screenshot(const x_server& x, const temp_dir& dir);
 
+// Two looks in a row alike say the terminal has stopped drawing; a check that something is
+// absent wants more, since a screen that has not drawn it yet is alike too.
+constexpr int settled_looks = 2;
+constexpr int absence_looks = 4;
+
+// What a wait for the screen saw.
+struct screen_wait {
+  bool met = false;                // the condition held on a screen that had stopped changing
+  std::optional<screenshot> shot;  // the last screenshot, if any was taken
+  std::string failure;             // why no screenshot could be had, if none
+};
+
+// Screenshots, a short interval apart, until `looks` of them in a row are alike and the
+// condition holds on the last, or the limit has gone. `redraw`, where given, is called after
+// every look that does not satisfy the condition, for a terminal that shows a change only at its
+// next redraw.
+screen_wait wait_for_screen(const x_server& x, const temp_dir& dir,
+                            const std::function<bool(const screenshot&)>& condition,
+                            int looks = settled_looks,
+                            std::chrono::milliseconds limit = render_timeout,
+                            const std::function<void()>& redraw = {});
+
 // The row a test's shell fills with white full blocks after mok: once it shows, the terminal has
 // drawn all that came before it; it tells where the 80x25 cells lie; and as text it must stay
 // above the picture.
@@ -95,13 +118,18 @@ struct cell_grid {
 std::optional<cell_grid> find_grid(const screenshot& shot);
 
 // Screenshots until the row of blocks shows whole (the terminal has then drawn all it was sent)
-// or render_timeout has gone: the last screenshot, if any was taken, and the grid, if found.
-void screenshot_with_grid(const x_server& x, const temp_dir& dir, std::optional<screenshot>& shot,
-                          std::optional<cell_grid>& grid);
+// on a settled screen and `expected`, where given, holds of it, or render_timeout has gone: the
+// last screenshot, if any was taken, and the grid, if found; whether all held.
+bool screenshot_with_grid(
+    const x_server& x, const temp_dir& dir, std::optional<screenshot>& shot,
+    std::optional<cell_grid>& grid,
+    const std::function<bool(const screenshot&, const cell_grid&)>& expected = {},
+    int looks = settled_looks);
 
 // The share of the pixels of the cells (the row of blocks alone, or all the others) that are
 // near the colour.
-double share_of(const screenshot& shot, const cell_grid& g, rgb colour, bool text_row_only);
+double share_of(const screenshot& shot, const cell_grid& g, rgb colour, bool text_row_only,
+                int tolerance = 48);
 double screen_share(const screenshot& shot, rgb colour);
 
 // kitty's own background in these tests: unlike black, no colour a picture here is painted with.
