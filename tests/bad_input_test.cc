@@ -6,24 +6,32 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <termios.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <thread>
 
 #include "mok_process.h"
 #include "platform/display_file.h"
+#include "platform/png_encode.h"
+#include "platform/terminal_graphics.h"
+#include "platform/terminal_picture.h"
 #include "sjis_text.h"
 
 namespace mok::testing {
@@ -831,6 +839,302 @@ TEST(Faults, NothingIsWrittenButTheDisplayFile) {
   EXPECT_EQ(files_below(dir.path()),
             (std::vector<std::string>{"console.log", "mok.ini", "screen.png"}));
   EXPECT_EQ(read_file(dir.file("mok.ini")), "Default=/S007 /X1888\n");
+}
+
+// Hostile display files for --show.
+
+// A display file's chunks, to be changed one by one and put together again with their CRCs
+// made right.
+struct png_part {
+  std::string type;
+  std::vector<uint8_t> body;
+};
+
+std::vector<png_part> parts_of(const std::vector<uint8_t>& png) {
+  std::vector<png_part> parts;
+  for (std::size_t at = 8; at + 12 <= png.size();) {
+    const std::size_t length = std::size_t{png[at]} << 24 | std::size_t{png[at + 1]} << 16 |
+                               std::size_t{png[at + 2]} << 8 | png[at + 3];
+    parts.push_back({std::string(png.begin() + at + 4, png.begin() + at + 8),
+                     std::vector<uint8_t>(png.begin() + at + 8, png.begin() + at + 8 + length)});
+    at += 12 + length;
+  }
+  return parts;
+}
+
+std::string png_of(const std::vector<png_part>& parts) {
+  std::vector<uint8_t> png(png_signature, png_signature + 8);
+  for (const png_part& part : parts) {
+    char type[5] = {};
+    std::memcpy(type, part.type.data(), 4);
+    append_png_chunk(png, type, part.body.data(), part.body.size());
+  }
+  return std::string(png.begin(), png.end());
+}
+
+png_part& part_named(std::vector<png_part>& parts, const char* type) {
+  for (png_part& part : parts) {
+    if (part.type == type) return part;
+  }
+  ADD_FAILURE() << "no " << type << " chunk";
+  return parts.front();
+}
+
+// A zlib stream of bytes, deflated a megabyte at a time so that a long run of zeros costs little
+// memory.
+std::vector<uint8_t> deflated(const std::vector<uint8_t>& head, std::size_t zeros_after) {
+  z_stream z{};
+  EXPECT_EQ(deflateInit(&z, 9), Z_OK);
+  std::vector<uint8_t> out, buffer(1 << 16);
+  const std::vector<uint8_t> zeros(1 << 20, 0);
+  auto feed = [&](const uint8_t* data, std::size_t n, int flush) {
+    z.next_in = const_cast<Bytef*>(data);
+    z.avail_in = static_cast<uInt>(n);
+    do {
+      z.next_out = buffer.data();
+      z.avail_out = static_cast<uInt>(buffer.size());
+      deflate(&z, flush);
+      out.insert(out.end(), buffer.data(), buffer.data() + buffer.size() - z.avail_out);
+    } while (z.avail_out == 0);
+  };
+  feed(head.data(), head.size(), Z_NO_FLUSH);
+  for (std::size_t left = zeros_after; left > 0;) {
+    const std::size_t n = std::min(left, zeros.size());
+    feed(zeros.data(), n, Z_NO_FLUSH);
+    left -= n;
+  }
+  feed(nullptr, 0, Z_FINISH);
+  deflateEnd(&z);
+  return out;
+}
+
+// The rows of a display's image data, as they inflate: each its filter byte (none), then the
+// pixels two a byte.
+std::vector<uint8_t> rows_of(const plane& p) {
+  std::vector<uint8_t> rows;
+  for (int y = 0; y < screen_height; ++y) {
+    rows.push_back(0);
+    for (int x = 0; x < screen_width; x += 2) {
+      rows.push_back(static_cast<uint8_t>(p.at(x, y) << 4 | p.at(x + 1, y)));
+    }
+  }
+  return rows;
+}
+
+// A pseudo-terminal of 80x25 cells of the given pixel size (0: none given), in raw mode, whose
+// other side the test reads while mok writes to it.
+class test_terminal {
+ public:
+  test_terminal(int cell_width, int cell_height) {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    EXPECT_GE(master_, 0);
+    ::grantpt(master_);
+    ::unlockpt(master_);
+    name_ = ::ptsname(master_);
+    slave_ = ::open(name_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    EXPECT_GE(slave_, 0) << name_;
+    termios raw{};
+    ::tcgetattr(slave_, &raw);
+    ::cfmakeraw(&raw);
+    ::tcsetattr(slave_, TCSANOW, &raw);
+    const winsize size{25, 80, static_cast<unsigned short>(80 * cell_width),
+                       static_cast<unsigned short>(25 * cell_height)};
+    ::ioctl(slave_, TIOCSWINSZ, &size);
+  }
+  ~test_terminal() {
+    ::close(slave_);
+    ::close(master_);
+  }
+  test_terminal(const test_terminal&) = delete;
+  test_terminal& operator=(const test_terminal&) = delete;
+  const std::string& name() const { return name_; }
+  int master() const { return master_; }
+
+  // Runs mok with this terminal as its console, reading everything it sends meanwhile.
+  process_result run(const std::vector<std::string>& args, mok_env env, std::string& sent) {
+    env.console = name_;
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+      char buffer[65536];
+      for (;;) {
+        pollfd p{master_, POLLIN, 0};
+        const bool last = done;
+        if (::poll(&p, 1, 20) > 0) {
+          const ssize_t n = ::read(master_, buffer, sizeof buffer);
+          if (n > 0) sent.append(buffer, static_cast<std::size_t>(n));
+        } else if (last) {
+          return;  // mok has ended and nothing more is waiting
+        }
+      }
+    });
+    process_result r = run_mok(args, env);
+    done = true;
+    reader.join();
+    return r;
+  }
+
+ private:
+  int master_ = -1, slave_ = -1;
+  std::string name_;
+};
+
+// Each hostile display file gets status 2, one line on standard error and nothing sent to the
+// terminal; each whose picture is whole gets that picture, made from its plane, whatever else the
+// file holds.
+TEST(BadInput, DisplayFilesForShow) {
+  plane p;
+  p.palette = default_palette;
+  for (std::size_t i = 0; i < p.pixels.size(); ++i) p.pixels[i] = static_cast<uint8_t>(i / 7 % 16);
+  p.display_on = true;
+  const std::vector<uint8_t> file = encode_display_png(p);
+  const std::vector<png_part> whole = parts_of(file);
+  const auto changed = [&](const std::function<void(std::vector<png_part>&)>& change) {
+    std::vector<png_part> parts = whole;
+    change(parts);
+    return png_of(parts);
+  };
+  const auto with_image_data = [&](const std::vector<uint8_t>& stream) {
+    return changed([&](std::vector<png_part>& parts) { part_named(parts, "IDAT").body = stream; });
+  };
+  const auto with_copy = [&](cell_size cell, const std::vector<uint8_t>& png) {
+    const terminal_copy copy{cell, false, png};
+    const std::vector<uint8_t> bytes = encode_display_png(p, &copy);
+    return std::string(bytes.begin(), bytes.end());
+  };
+  std::vector<uint8_t> rows = rows_of(p);
+  std::vector<uint8_t> filtered = rows;
+  filtered[321 * 200] = 5;
+  std::vector<uint8_t> wrong_sum = deflated(rows, 0);
+  wrong_sum.back() ^= 1;
+  std::vector<uint8_t> half = deflated(rows, 0);
+  half.resize(half.size() / 2);
+  std::vector<uint8_t> junk(png_signature, png_signature + 8);
+  for (const char c : std::string("\x1b]0;pwned\a\x1b[2J\x1b_Gq=2;\x1b\\")) junk.push_back(c);
+  std::vector<uint8_t> claiming(png_signature, png_signature + 8);
+  const uint8_t huge_header[13] = {0, 0, 255, 255, 0, 0, 255, 255, 4, 3, 0, 0, 0};
+  append_png_chunk(claiming, "IHDR", huge_header, sizeof huge_header);
+  append_png_chunk(claiming, "IEND", nullptr, 0);
+  std::vector<uint8_t> huge_copy = encode_terminal_picture(p, {10, 19}, false);
+  huge_copy.resize(std::size_t{15} * 1024 * 1024, 'A');
+
+  struct show_case {
+    const char* name;
+    std::string bytes;
+    cell_size cell;      // the terminal's; {0, 0}: it gives no pixel size
+    const char* reason;  // why it is no picture of mok's; nullptr: it is one, and is shown
+  };
+  const show_case cases[] = {
+      {"image data that runs on for 64 MB of zeros",
+       with_image_data(deflated(rows, 64 << 20)),
+       {8, 16},
+       "its image data holds more than the picture"},
+      {"image data that is no deflate stream, its CRC mended, at 8x16",
+       with_image_data(std::vector<uint8_t>(300, 0xFF)),
+       {8, 16},
+       "its image data is damaged"},
+      {"the same at 10x19",
+       with_image_data(std::vector<uint8_t>(300, 0xFF)),
+       {10, 19},
+       "its image data is damaged"},
+      {"the same with no pixel size",
+       with_image_data(std::vector<uint8_t>(300, 0xFF)),
+       {0, 0},
+       "its image data is damaged"},
+      {"a wrong Adler-32", with_image_data(wrong_sum), {8, 16}, "its image data is damaged"},
+      {"an empty IDAT", with_image_data({}), {8, 16}, "its image data is cut short"},
+      {"half the IDAT", with_image_data(half), {0, 0}, "its image data is cut short"},
+      {"a row one short",
+       with_image_data(deflated({rows.begin(), rows.end() - 321}, 0)),
+       {8, 16},
+       "its image data is cut short"},
+      {"a bad filter byte",
+       with_image_data(deflated(filtered, 0)),
+       {10, 19},
+       "its image data has a row that mok does not write"},
+      {"PLTE after IDAT",
+       changed([](std::vector<png_part>& parts) {
+         parts.insert(parts.end() - 1, part_named(parts, "PLTE"));
+       }),
+       {8, 16},
+       "its palette is not one of 16 colours before the image"},
+      {"bytes after IEND", png_of(whole) + "\x1b[2J", {8, 16}, "it goes on after its end"},
+      {"16 MB padded with a chunk of its own",
+       changed([](std::vector<png_part>& parts) {
+         parts.insert(parts.end() - 1, png_part{"zzPd", std::vector<uint8_t>(16000000, 'A')});
+       }),
+       {8, 16},
+       nullptr},
+      {"a kept copy of escape-sequence junk", with_copy({10, 19}, junk), {10, 19}, nullptr},
+      {"a kept copy that claims 65535x65535", with_copy({10, 19}, claiming), {10, 19}, nullptr},
+      {"a kept copy made for 16x16 cells, to be stretched over 10x19",
+       with_copy({10, 19}, encode_terminal_picture(p, {16, 16}, false)),
+       {10, 19},
+       nullptr},
+      {"a kept copy of 15 MB", with_copy({10, 19}, huge_copy), {10, 19}, nullptr},
+  };
+  for (const show_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    temp_dir dir;
+    mok_env env = env_in(dir);
+    env.extra = {"MOK_TERMINAL_GRAPHICS=cells"};
+    env.timeout_ms = 20000;
+    write_file(env.screen, c.bytes);
+    test_terminal terminal(c.cell.width, c.cell.height);
+    std::string sent;
+    const process_result r = terminal.run({"--show"}, env, sent);
+    EXPECT_FALSE(r.timed_out);
+    if (c.reason != nullptr) {
+      EXPECT_EQ(r.status, 2);
+      EXPECT_EQ(r.err, "mok: the display file " + env.screen +
+                           " is not a picture of mok's: " + c.reason + "\n");
+      EXPECT_EQ(sent, "") << "nothing sent";
+    } else {
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.err, "");
+      const cell_size cell = c.cell.width == 0 ? plane_cell : c.cell;
+      EXPECT_TRUE(sent == kitty_place_picture(encode_terminal_picture(p, cell, false)))
+          << sent.size() << " bytes sent, not the picture made from the plane";
+    }
+    EXPECT_EQ(read_file(env.screen), c.bytes) << "left as it was";
+  }
+}
+
+// --show looks at what lies at the display path before it opens it: a FIFO or a device node
+// (which only root may make) there is refused unopened, as inotify, which sees every open, tells.
+TEST(BadInput, ShowOpensNoFIFOOrDevice) {
+  temp_dir dir;
+  ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+  std::vector<std::pair<std::string, std::string>> cases = {{"a FIFO", dir.file("fifo")}};
+  if (::geteuid() != 0) {
+    std::printf("device nodes at the display path not tried: making them needs root\n");
+  } else if (::mknod(dir.file("char").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0 ||
+             ::mknod(dir.file("block").c_str(), S_IFBLK | 0600, ::makedev(7, 200)) != 0) {
+    std::printf("device nodes at the display path not tried: %s\n", std::strerror(errno));
+  } else {
+    std::filesystem::create_symlink(dir.file("char"), dir.file("to_char"));
+    cases.push_back({"a character device", dir.file("char")});
+    cases.push_back({"a block device", dir.file("block")});
+    cases.push_back({"a link to a character device", dir.file("to_char")});
+  }
+  for (const auto& [what, path] : cases) {
+    SCOPED_TRACE(what);
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, path.c_str(), IN_OPEN), 0);
+    mok_env env = env_in(dir);
+    env.screen = path;
+    env.extra = {"MOK_TERMINAL_GRAPHICS=cells"};
+    env.timeout_ms = 10000;
+    write_file(env.console, "");
+    const process_result r = run_mok({"--show"}, env);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "mok: the display file " + path +
+                         " is not a picture of mok's: it is not a regular file\n");
+    EXPECT_EQ(read_file(env.console), "");
+    char events[4096];
+    EXPECT_LT(::read(watch, events, sizeof events), 0) << "it was opened";
+    ::close(watch);
+  }
 }
 
 }  // namespace

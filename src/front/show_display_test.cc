@@ -60,7 +60,8 @@ TEST(ShowDisplay, TheDisplayAsItStands) {
   EXPECT_EQ(on.error, "");
   // Only the picture: no screen clear, no cursor, no function-key line.  The device is no
   // terminal, so it gets the plane at its own cells, black transparent.
-  EXPECT_EQ(on.device, kitty_place_picture(encode_terminal_picture(painted(true), plane_cell, false)));
+  EXPECT_EQ(on.device,
+            kitty_place_picture(encode_terminal_picture(painted(true), plane_cell, false)));
   EXPECT_EQ(testing::read_file(path), std::string(png.begin(), png.end())) << "untouched";
 
   const std::vector<uint8_t> off = encode_display_png(painted(false));

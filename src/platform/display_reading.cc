@@ -169,13 +169,15 @@ bool inflate_rows(const display_layout& layout, std::vector<uint8_t>& rows, std:
     }
   }
   const bool ended = result == Z_STREAM_END;
-  const bool whole = ended && z.total_out == image_bytes && z.avail_in == 0 &&
-                     part == layout.image.size();
+  const bool damaged = !ended && result != Z_OK && result != Z_BUF_ERROR;
+  const bool more =
+      z.total_out > image_bytes || (ended && (z.avail_in > 0 || part < layout.image.size()));
+  const bool whole = ended && !more && z.total_out == image_bytes;
   inflateEnd(&z);
   if (!whole) {
-    reason = !ended && result != Z_OK && result != Z_BUF_ERROR ? "its image data is damaged"
-             : !ended && z.total_out < image_bytes             ? "its image data is cut short"
-                                                               : "its image data does not fit the picture";
+    reason = damaged ? "its image data is damaged"
+             : more  ? "its image data holds more than the picture"
+                     : "its image data is cut short";
     return false;
   }
   return true;

@@ -62,11 +62,11 @@ struct display_like {
   int width = 640, height = 400, depth = 4, palette_entries = 16;
   const char* key = "Display";
   const char* value = "on";
-  std::vector<uint8_t> stream;          // the image data; empty: the rows of raw_rows deflated
-  std::vector<std::size_t> splits;      // where the image data is cut into another IDAT chunk
-  bool palette_after_image = false;     // a second PLTE after the image data
-  std::vector<uint8_t> after_the_end;   // bytes after IEND
-  bool empty_image = false;             // one IDAT chunk of no bytes, and no other
+  std::vector<uint8_t> stream;         // the image data; empty: the rows of raw_rows deflated
+  std::vector<std::size_t> splits;     // where the image data is cut into another IDAT chunk
+  bool palette_after_image = false;    // a second PLTE after the image data
+  std::vector<uint8_t> after_the_end;  // bytes after IEND
+  bool empty_image = false;            // one IDAT chunk of no bytes, and no other
 
   std::vector<uint8_t> bytes() const {
     indexed_png image;
@@ -76,7 +76,7 @@ struct display_like {
     image.palette.assign(static_cast<std::size_t>(palette_entries), png_rgb{17, 34, 51});
     image.text_key = key;
     image.text_value = value;
-    const std::vector<uint8_t> data = empty_image     ? std::vector<uint8_t>{}
+    const std::vector<uint8_t> data = empty_image      ? std::vector<uint8_t>{}
                                       : stream.empty() ? zlib_stream(raw_rows(width, height, depth))
                                                        : stream;
     std::vector<uint8_t> png;
@@ -180,58 +180,68 @@ TEST(DisplayReading, WhatIsNotAPictureOfMoks) {
       {"Display neither on nor off", image_like_display(640, 400, 4, 16, "Display", "maybe")},
       {"image data that runs on after the rows", bomb(1)},
       {"image data that runs on for megabytes", bomb(std::size_t{64} * 1024 * 1024)},
-      {"image data one row short", [] {
+      {"image data one row short",
+       [] {
          display_like d;
          std::vector<uint8_t> rows = raw_rows(640, 400, 4);
          rows.resize(rows.size() - 321);
          d.stream = zlib_stream(rows);
          return d.bytes();
        }()},
-      {"image data that is no deflate stream", [] {
+      {"image data that is no deflate stream",
+       [] {
          display_like d;
          d.stream.assign(200, 0xFF);
          return d.bytes();
        }()},
-      {"a wrong Adler-32", [] {
+      {"a wrong Adler-32",
+       [] {
          display_like d;
          d.stream = zlib_stream(raw_rows(640, 400, 4));
          d.stream.back() ^= 1;
          return d.bytes();
        }()},
-      {"an empty IDAT", [] {
+      {"an empty IDAT",
+       [] {
          display_like d;
          d.empty_image = true;
          return d.bytes();
        }()},
-      {"half the image data", [] {
+      {"half the image data",
+       [] {
          display_like d;
          d.stream = zlib_stream(raw_rows(640, 400, 4));
          d.stream.resize(d.stream.size() / 2);
          return d.bytes();
        }()},
-      {"a row of filter 5", [] {
+      {"a row of filter 5",
+       [] {
          display_like d;
          std::vector<uint8_t> rows = raw_rows(640, 400, 4);
          rows[321 * 7] = 5;
          d.stream = zlib_stream(rows);
          return d.bytes();
        }()},
-      {"a row filtered, which mok never does", [] {
+      {"a row filtered, which mok never does",
+       [] {
          display_like d;
          d.stream = zlib_stream(raw_rows(640, 400, 4, 2));
          return d.bytes();
        }()},
-      {"a palette after the image data", [] {
+      {"a palette after the image data",
+       [] {
          display_like d;
          d.palette_after_image = true;
          return d.bytes();
        }()},
-      {"bytes after the end chunk", [] {
+      {"bytes after the end chunk",
+       [] {
          display_like d;
          d.after_the_end = {'x'};
          return d.bytes();
        }()},
-      {"the image data broken up by another chunk", [&] {
+      {"the image data broken up by another chunk",
+       [&] {
          std::vector<uint8_t> png = good;
          // A second image after the end of a whole one, the end chunk moved behind it.
          png.resize(png.size() - 12);
