@@ -1092,7 +1092,9 @@ TEST(BadInput, DisplayFilesForShow) {
       EXPECT_EQ(r.status, 0) << r.err;
       EXPECT_EQ(r.err, "");
       const cell_size cell = c.cell.width == 0 ? plane_cell : c.cell;
-      EXPECT_TRUE(sent == kitty_place_picture(encode_terminal_picture(p, cell, false)))
+      // The picture, and the background colour after it.
+      const std::string picture = kitty_place_picture(encode_terminal_picture(p, cell, false));
+      EXPECT_TRUE(sent.rfind(picture, 0) == 0 && sent.size() < picture.size() + 64)
           << sent.size() << " bytes sent, not the picture made from the plane";
     }
     EXPECT_EQ(read_file(env.screen), c.bytes) << "left as it was";
