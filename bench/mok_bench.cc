@@ -34,7 +34,7 @@ const char* const sample_args[] = {"mok",    "/S012",         "/Fb124",       "/
 constexpr int sample_argc = sizeof sample_args / sizeof sample_args[0];
 
 struct started_graphics {
-  console con{-1, null_output(), false};
+  console con{-1, null_output(), locale_charset::single_byte};
   graphics g{con, [] { return true; }};
   started_graphics() {
     int16_t driver = PC98_DRIVER, mode = PC98_640x400;
@@ -114,7 +114,7 @@ BENCHMARK(BM_Stripes);
 // All eight layers painted and the display file encoded, as one run does it.
 void BM_FullPictureAndEncode(benchmark::State& state) {
   for (auto _ : state) {
-    console con(-1, null_output(), false);
+    console con(-1, null_output(), locale_charset::single_byte);
     graphics g(con, [] { return true; });
     run(sample_argc, sample_args, con, g, fixed_date);
     std::vector<uint8_t> png = encode_display_png(g.screen());
@@ -124,7 +124,7 @@ void BM_FullPictureAndEncode(benchmark::State& state) {
 BENCHMARK(BM_FullPictureAndEncode)->Unit(benchmark::kMicrosecond);
 
 void BM_EncodeDisplayFile(benchmark::State& state) {
-  console con(-1, null_output(), false);
+  console con(-1, null_output(), locale_charset::single_byte);
   graphics g(con, [] { return true; });
   run(sample_argc, sample_args, con, g, fixed_date);
   size_t bytes = 0;
@@ -141,7 +141,7 @@ BENCHMARK(BM_EncodeDisplayFile)->Unit(benchmark::kMicrosecond);
 // transparent margin).  8x16 with the margin is the window background of a terminal that gives
 // no pixel size; 16x32 is a large font on a high-density screen.
 void BM_TerminalPicture(benchmark::State& state) {
-  console con(-1, null_output(), false);
+  console con(-1, null_output(), locale_charset::single_byte);
   graphics g(con, [] { return true; });
   run(sample_argc, sample_args, con, g, fixed_date);
   const cell_size cell{static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
@@ -170,7 +170,7 @@ void BM_WholeRun(benchmark::State& state) {
   }
   const std::string path = std::string(dir) + "/screen.png";
   for (auto _ : state) {
-    console con(-1, null_output(), false);
+    console con(-1, null_output(), locale_charset::single_byte);
     graphics g(con, [&path] { return prepare_display_file(path).state == display_state::ready; });
     run(sample_argc, sample_args, con, g, fixed_date);
     save_display_file(path, g.screen());

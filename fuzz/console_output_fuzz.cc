@@ -1,7 +1,7 @@
 // Arbitrary bytes through the console's text output: converted from Shift_JIS to UTF-8 the
 // output is always valid UTF-8 with the text's line feeds, unconverted it is the text with each
-// line feed as CR LF, and a text with its control bytes escaped puts no control byte on the
-// terminal.
+// line feed as CR LF, and outside text escaped for a terminal's character set puts no control
+// byte on that terminal, and in UTF-8 is valid UTF-8.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -13,13 +13,13 @@
 namespace {
 
 // What the console writes for text.
-std::string printed(const std::string& text, bool to_utf8) {
+std::string printed(const std::string& text, mok::locale_charset charset) {
   char* buffer = nullptr;
   size_t length = 0;
   std::FILE* out = open_memstream(&buffer, &length);
   if (out == nullptr) std::abort();
   {
-    mok::console con(-1, out, to_utf8);
+    mok::console con(-1, out, charset);
     con.print(text.c_str());
     con.flush();
   }
@@ -66,6 +66,32 @@ bool valid_utf8(const std::string& s) {
   return true;
 }
 
+// True when a terminal that reads charset finds a control (C0, DEL or C1) in text.
+bool steers(const std::string& text, mok::locale_charset charset) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+    if (b < 0x20 || b == 0x7F) return true;
+    switch (charset) {
+      case mok::locale_charset::single_byte:
+        if (b >= 0x80 && b <= 0x9F) return true;
+        break;
+      case mok::locale_charset::shift_jis:
+        if (((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) &&
+            ((next >= 0x40 && next <= 0x7E) || (next >= 0x80 && next <= 0xFC))) {
+          ++i;  // a pair, whatever its bytes
+        } else if (b >= 0x80 && b <= 0x9F) {
+          return true;
+        }
+        break;
+      case mok::locale_charset::utf8:
+        if (b == 0xC2 && next >= 0x80 && next <= 0x9F) return true;
+        break;
+    }
+  }
+  return false;
+}
+
 // The text with each line feed as CR LF.
 std::string with_crlf(const std::string& text) {
   std::string out;
@@ -83,9 +109,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data),
                          strnlen(reinterpret_cast<const char*>(data), size));
 
-  if (printed(text, false) != with_crlf(text)) std::abort();
+  if (printed(text, mok::locale_charset::single_byte) != with_crlf(text)) std::abort();
 
-  const std::string utf8 = printed(text, true);
+  const std::string utf8 = printed(text, mok::locale_charset::utf8);
   if (!valid_utf8(utf8)) std::abort();
   size_t line_feeds = 0;
   for (const char c : utf8) line_feeds += c == '\n';
@@ -93,10 +119,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const char c : text) expected_feeds += c == '\n';
   if (line_feeds != expected_feeds) std::abort();
 
-  for (const bool to_utf8 : {false, true}) {
-    for (const char c : printed(mok::escape_control_bytes(text), to_utf8)) {
-      const auto b = static_cast<unsigned char>(c);
-      if (b < 0x20 || b == 0x7F) std::abort();
+  // Outside text is not converted; the argument (read as Shift_JIS) is, for UTF-8.  Neither may
+  // steer the terminal, and without a control byte in it the text stays as it was.
+  for (const auto charset : {mok::locale_charset::single_byte, mok::locale_charset::shift_jis,
+                             mok::locale_charset::utf8}) {
+    const std::string escaped = mok::escape_control_bytes(text, charset);
+    if (steers(escaped, charset)) std::abort();
+    const bool harmless =
+        !steers(text, charset) && (charset != mok::locale_charset::utf8 || valid_utf8(text));
+    if (harmless && escaped != text) std::abort();
+    const std::string shown = mok::shown_sjis_text(text, charset);
+    if (steers(shown, charset)) std::abort();
+    if (charset == mok::locale_charset::utf8 && !(valid_utf8(escaped) && valid_utf8(shown))) {
+      std::abort();
     }
   }
   return 0;

@@ -8,7 +8,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace mok;
   if (size < 6) return 0;
-  static console con(-1, fuzzing::null_output(), false);
+  static console con(-1, fuzzing::null_output(), locale_charset::single_byte);
   static graphics g(con, [] { return true; });
   static bool started = [] {
     int16_t driver = PC98_DRIVER, mode = PC98_640x400;

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<const char*> argv;
   argv.push_back("mok");
   for (const std::string& a : args) argv.push_back(a.c_str());
-  console con(-1, fuzzing::null_output(), false);
+  console con(-1, fuzzing::null_output(), locale_charset::single_byte);
   arg_list list;
   layer_settings settings;
   list_overflow overflow;

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<const char*> argv;
   argv.push_back("mok");
   for (const std::string& a : args) argv.push_back(a.c_str());
-  console con(-1, fuzzing::null_output(), false);
+  console con(-1, fuzzing::null_output(), locale_charset::single_byte);
   auto g = std::make_unique<graphics>(con, [] { return true; });
   const int status = run(
       static_cast<int>(argv.size()), argv.data(), con, *g, [&today] { return today; }, settings);

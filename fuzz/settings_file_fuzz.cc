@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   argv.push_back("mok");
   for (const std::string& a : args) argv.push_back(a.c_str());
 
-  console con(-1, fuzzing::null_output(), false);
+  console con(-1, fuzzing::null_output(), locale_charset::single_byte);
   arg_list list;
   list_overflow overflow;
   try {

@@ -11,7 +11,7 @@ namespace mok {
 // Text goes to a temporary file; the console's control sequences are dropped.
 class console_capture {
  public:
-  console_capture() : con_(-1, file_.f, false) {}
+  console_capture() : con_(-1, file_.f, locale_charset::single_byte) {}
   console_capture(const console_capture&) = delete;
   console_capture& operator=(const console_capture&) = delete;
 

@@ -28,6 +28,7 @@ struct locale_column {
   std::vector<std::string> env;  // the locale variables the run gets
   const char* needs;             // a locale that must exist on the machine, or nullptr
   bool utf8;                     // UTF-8 with line feeds, else Shift_JIS with CR LF
+  bool single_byte;              // neither UTF-8 nor Shift_JIS: every byte 0x80 to 0x9F is C1
 };
 
 void PrintTo(const locale_column& column, std::ostream* os) {
@@ -56,9 +57,14 @@ TEST_P(TextInLocale, EveryMessage) {
     if (line != help_star_line) help += expected_help_lines[line - 1];
   }
   // A wrong option with Japanese in it, typed in the locale's own encoding; the error line on
-  // standard error shows it as it was typed.
+  // standard error shows it as it was typed, but for the bytes that an 8-bit terminal takes for
+  // C1 controls.
   const std::string wrong = "/S" + (utf8 ? std::string("日本") : sjis("日本"));
-  const std::string path = dir.file("設定/mok.ini");  // UTF-8, as the file system holds it
+  const std::string wrong_shown = column.single_byte ? "/S\\x93\xfa\\x96\x7b" : wrong;
+  // UTF-8, as the file system holds it; outside a UTF-8 locale the last byte of 設 (0x9A) is
+  // C1, as it is in Shift_JIS too, where the slash after it is no trail byte.
+  const std::string path = dir.file("設定/mok.ini");
+  const std::string path_shown = utf8 ? path : dir.file("\xe8\xa8\xad\xe5\xae\\x9a/mok.ini");
 
   struct text_case {
     const char* what;
@@ -75,7 +81,7 @@ TEST_P(TextInLocale, EveryMessage) {
        {wrong},
        "",
        in_locale(utf8, "パラメータが違いますよ～ん\n"),
-       "mok: '" + wrong +
+       "mok: '" + wrong_shown +
            "': the colour is three hexadecimal digits 0 to f: red, green, blue; see 'mok "
            "--help'\n",
        1,
@@ -83,7 +89,7 @@ TEST_P(TextInLocale, EveryMessage) {
       {"settings file error",
        {"/S00f"},
        path,
-       in_locale(utf8, "設定ファイル ") + path + in_locale(utf8, " が開けません\n"),
+       in_locale(utf8, "設定ファイル ") + path_shown + in_locale(utf8, " が開けません\n"),
        "",
        1,
        ""},
@@ -114,13 +120,14 @@ TEST_P(TextInLocale, EveryMessage) {
 INSTANTIATE_TEST_SUITE_P(
     Locales, TextInLocale,
     ::testing::Values(
-        locale_column{"C", {"LANG=C"}, nullptr, false},
-        locale_column{"no locale at all", {}, nullptr, false},
-        locale_column{"C.UTF-8", {"LANG=C.UTF-8"}, "C.UTF-8", true},
-        locale_column{"LC_CTYPE over LANG", {"LANG=C", "LC_CTYPE=C.UTF-8"}, "C.UTF-8", true},
-        locale_column{"LC_ALL over LC_CTYPE", {"LC_CTYPE=C.UTF-8", "LC_ALL=C"}, nullptr, false},
-        locale_column{"ja_JP.UTF-8", {"LANG=ja_JP.UTF-8"}, "ja_JP.UTF-8", true},
-        locale_column{"ja_JP.SJIS", {"LANG=ja_JP.SJIS"}, "ja_JP.SJIS", false}),
+        locale_column{"C", {"LANG=C"}, nullptr, false, true},
+        locale_column{"no locale at all", {}, nullptr, false, true},
+        locale_column{"C.UTF-8", {"LANG=C.UTF-8"}, "C.UTF-8", true, false},
+        locale_column{"LC_CTYPE over LANG", {"LANG=C", "LC_CTYPE=C.UTF-8"}, "C.UTF-8", true, false},
+        locale_column{
+            "LC_ALL over LC_CTYPE", {"LC_CTYPE=C.UTF-8", "LC_ALL=C"}, nullptr, false, true},
+        locale_column{"ja_JP.UTF-8", {"LANG=ja_JP.UTF-8"}, "ja_JP.UTF-8", true, false},
+        locale_column{"ja_JP.SJIS", {"LANG=ja_JP.SJIS"}, "ja_JP.SJIS", false, false}),
     [](const ::testing::TestParamInfo<locale_column>& info) {
       std::string name;
       for (char c : std::string(info.param.name)) name += std::isalnum(c) ? c : '_';

@@ -48,7 +48,10 @@ inline std::string first_difference(const plane& a, const plane& b) {
 
 class test_screen {
  public:
-  test_screen() : out_{std::tmpfile()}, con_(-1, out_.file, false), g_(con_, [] { return true; }) {
+  test_screen()
+      : out_{std::tmpfile()},
+        con_(-1, out_.file, locale_charset::single_byte),
+        g_(con_, [] { return true; }) {
     int16_t driver = PC98_DRIVER;
     int16_t mode = PC98_640x400;
     g_.initgraph(&driver, &mode, "");

@@ -26,7 +26,7 @@ struct outside_world {
   std::string screen_path;       // the display file
   const char* console_device;    // MOK_CONSOLE; null for /dev/tty
   mok::terminal_env terminal;    // what chooses how the terminal shows the picture
-  bool utf8 = false;             // the locale's text is UTF-8
+  mok::locale_charset charset;   // how the terminal reads text
   mok::settings_input settings;  // the settings file
 };
 
@@ -68,17 +68,16 @@ outside_world read_outside_world(bool with_settings) {
   w.terminal.konsole_version = value_of("KONSOLE_VERSION");
   w.terminal.tmux = value_of("TMUX");
   w.terminal.sty = value_of("STY");
-  if (with_settings) {
-    w.utf8 = mok::locale_wants_utf8();
-    w.settings = find_settings();
-  }
+  w.charset = mok::user_locale_charset();
+  if (with_settings) w.settings = find_settings();
   return w;
 }
 
 // The picture that ends the run could not be kept: one line says which file and why.  A run
 // that was to leave the display blank and off (/C, the parameter error) says so.
-void report_display_not_kept(const std::string& path, const std::string& reason, bool display_on) {
-  const std::string shown = mok::escape_control_bytes(path);
+void report_display_not_kept(const std::string& path, const std::string& reason, bool display_on,
+                             mok::locale_charset charset) {
+  const std::string shown = mok::escape_control_bytes(path, charset);
   if (display_on) {
     std::fprintf(stderr, "mok: cannot write the display file %s: %s\n", shown.c_str(),
                  reason.c_str());
@@ -114,7 +113,8 @@ int main(int argc, char** argv) {
       return 1;
     case mok::show_request::show: {
       const outside_world world = read_outside_world(false);
-      mok::console con(mok::console::open_control_device(world.console_device), stdout, false);
+      mok::console con(mok::console::open_control_device(world.console_device), stdout,
+                       world.charset);
       return mok::show_display(world.screen_path, con, world.terminal);
     }
   }
@@ -124,12 +124,13 @@ int main(int argc, char** argv) {
   const std::string& screen_path = world.screen_path;
 
   // Text in the locale's encoding, and in a UTF-8 locale labels typed as they are.
-  const std::vector<std::string> args = mok::arguments_in_sjis(argc, argv, world.utf8);
+  const std::vector<std::string> args =
+      mok::arguments_in_sjis(argc, argv, world.charset == mok::locale_charset::utf8);
   std::vector<const char*> arg_texts;
   for (const std::string& a : args) arg_texts.push_back(a.c_str());
   arg_texts.push_back(nullptr);
 
-  mok::console con(mok::console::open_control_device(world.console_device), stdout, world.utf8,
+  mok::console con(mok::console::open_control_device(world.console_device), stdout, world.charset,
                    stderr);
   mok::display_check display;
   mok::graphics gfx(con, [&] {
@@ -156,7 +157,7 @@ int main(int argc, char** argv) {
     const std::vector<uint8_t> png = mok::encode_display_png(screen, kept ? &*kept : nullptr);
     const mok::save_result saved = mok::write_display_file(screen_path, png);
     if (!saved.ok) {
-      report_display_not_kept(screen_path, saved.reason, screen.display_on);
+      report_display_not_kept(screen_path, saved.reason, screen.display_on, world.charset);
       if (status == 0) status = 2;
     }
     mok::show_on_terminal(con, screen.display_on, pictures, terminal);
@@ -165,7 +166,7 @@ int main(int argc, char** argv) {
     // The graphics system could not start for want of a writable place, and the run still ended
     // with status 1 after trying it: /C or the parameter error, whose blank display the last
     // picture now stands in for.
-    report_display_not_kept(screen_path, display.reason, false);
+    report_display_not_kept(screen_path, display.reason, false, world.charset);
   }
   return status;
 }

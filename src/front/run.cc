@@ -29,18 +29,19 @@ const char param_error_message[] =
 const char too_long[] = "an argument is at most 255 bytes";
 const char too_many[] = "at most 59 options fit, those of the settings file included";
 
-// An argument as the error line shows it: its first bytes, never half a Shift_JIS pair, with
-// control bytes written out so that they cannot steer the terminal.
-std::string shown_argument(const std::string& text) {
+// An argument as the error line shows it in charset: its first bytes, never half a Shift_JIS
+// pair, with control bytes written out so that they cannot steer the terminal.
+std::string shown_argument(const std::string& text, locale_charset charset) {
   constexpr std::size_t shown_bytes = 64;
   const std::size_t n = whole_characters_within(text.data(), text.size(), shown_bytes);
-  return escape_control_bytes(std::string_view(text.data(), n)) + (n < text.size() ? "..." : "");
+  return shown_sjis_text(std::string_view(text.data(), n), charset) +
+         (n < text.size() ? "..." : "");
 }
 
-// The parameter error's line on standard error: the first argument that is wrong, what should
-// stand there, and where the options are told.
+// The parameter error's line on standard error, in charset: the first argument that is wrong,
+// what should stand there (ASCII), and where the options are told.
 std::string param_error_line(const arg_list& args, const layer_settings& settings,
-                             const list_overflow& overflow) {
+                             const list_overflow& overflow, locale_charset charset) {
   std::string argument;
   const char* expected;
   bool from_settings;
@@ -53,7 +54,7 @@ std::string param_error_line(const arg_list& args, const layer_settings& setting
     expected = overflow.too_long ? too_long : too_many;
     from_settings = overflow.from_settings;
   }
-  return "mok: '" + shown_argument(argument) + "'" +
+  return "mok: '" + shown_argument(argument, charset) + "'" +
          (from_settings ? " in the settings file" : "") + ": " + expected + "; see 'mok --help'\n";
 }
 
@@ -97,7 +98,7 @@ int run_sequence(int argc, const char* const* argv, console& con, graphics& gfx,
   // The parameter error and /C: the two ends that leave the plane blank and hidden.
   if (settings.param_error) {
     con.print(param_error_message);
-    con.print_error(param_error_line(args, settings, overflow));
+    con.print_error(param_error_line(args, settings, overflow, con.charset()));
     gfx.closegraph();
     return 1;
   }

@@ -87,7 +87,7 @@ int read_settings_file(arg_list& list, int16_t& count, console& con, const clock
   if (!settings.named) return 0;
   if (!settings.bytes) {
     con.print(open_error_prefix);
-    con.print_verbatim(escape_control_bytes(settings.name).c_str());
+    con.print_verbatim(escape_control_bytes(settings.name, con.charset()).c_str());
     con.print(open_error_suffix);
     end_run(1);
   }

@@ -10,9 +10,12 @@ namespace mok {
 
 namespace {
 
-int not_a_picture(const std::string& screen_path, const std::string& reason) {
+// The reason may carry bytes of the file, such as a chunk's name.
+int not_a_picture(const std::string& screen_path, const std::string& reason,
+                  locale_charset charset) {
   std::fprintf(stderr, "mok: the display file %s is not a picture of mok's: %s\n",
-               escape_control_bytes(screen_path).c_str(), reason.c_str());
+               escape_control_bytes(screen_path, charset).c_str(),
+               escape_control_bytes(reason, charset).c_str());
   return 2;
 }
 
@@ -20,7 +23,8 @@ int not_a_picture(const std::string& screen_path, const std::string& reason) {
 
 int show_display(const std::string& screen_path, console& con, const terminal_env& env) {
   const display_reading r = read_display_file(screen_path);
-  if (r.what == display_reading::result::not_a_picture) return not_a_picture(screen_path, r.reason);
+  if (r.what == display_reading::result::not_a_picture)
+    return not_a_picture(screen_path, r.reason, con.charset());
 
   // Every picture sent is made anew from the plane, which the whole file has been checked to
   // hold: the file's own bytes may carry chunks of any size besides, and a copy it keeps for the

@@ -28,8 +28,8 @@ const char function_keys_off[] = "\x1b[>1h";
 
 }  // namespace
 
-console::console(int control_fd, std::FILE* out, bool utf8, std::FILE* err)
-    : control_fd_(control_fd), out_(out), err_(err), utf8_(utf8) {}
+console::console(int control_fd, std::FILE* out, locale_charset charset, std::FILE* err)
+    : control_fd_(control_fd), out_(out), err_(err), charset_(charset) {}
 
 console::~console() {
   if (control_fd_ >= 0) ::close(control_fd_);
@@ -93,7 +93,7 @@ void console::print(const char* text) {
       return;
     }
     emit(out_, text, static_cast<std::size_t>(end - text));
-    if (utf8_) {
+    if (charset_ == locale_charset::utf8) {
       std::fputc('\n', out_);
     } else {
       std::fwrite("\r\n", 1, 2, out_);
@@ -110,7 +110,7 @@ void console::print_error(const std::string& text) {
   if (err_ == nullptr) return;
   // Standard output first, so a terminal shows the two in the order they were written.
   std::fflush(out_);
-  emit(err_, text.data(), text.size());
+  std::fwrite(text.data(), 1, text.size(), err_);
   std::fflush(err_);
 }
 
@@ -136,7 +136,7 @@ void console::send_control(const char* bytes, std::size_t n) {
 }
 
 void console::emit(std::FILE* to, const char* bytes, std::size_t n) {
-  if (!utf8_) {
+  if (charset_ != locale_charset::utf8) {
     std::fwrite(bytes, 1, n, to);
     return;
   }

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/text_encoding.h"
+
 namespace mok {
 
 constexpr int16_t _NOCURSOR = 0;      // NOLINT: the console library's own name
@@ -15,9 +17,10 @@ constexpr int16_t _NORMALCURSOR = 2;  // NOLINT: the console library's own name
 class console {
  public:
   // control_fd receives the escape sequences (-1 drops them); text goes to out and error lines
-  // to err (nullptr drops them).  When utf8 is set, text held in Shift_JIS is written as UTF-8
-  // with plain line feeds; else as the machine wrote it, Shift_JIS with CR LF.
-  console(int control_fd, std::FILE* out, bool utf8, std::FILE* err = nullptr);
+  // to err (nullptr drops them).  charset is how the user's terminal reads text: for UTF-8, text
+  // held in Shift_JIS is written as UTF-8 with plain line feeds; else as the machine wrote it,
+  // Shift_JIS with CR LF.
+  console(int control_fd, std::FILE* out, locale_charset charset, std::FILE* err = nullptr);
   ~console();
   console(const console&) = delete;
   console& operator=(const console&) = delete;
@@ -41,9 +44,11 @@ class console {
   // Writes bytes that are no Shift_JIS text, such as a path as the file system holds it,
   // unconverted.
   void print_verbatim(const char* bytes);
-  // Writes a line to standard error: ASCII with Shift_JIS parts, converted as print converts,
-  // each line feed a plain one.
+  // Writes a line to standard error as it is, already in the charset written (outside text in
+  // it shown as shown_sjis_text shows it), each line feed a plain one.
   void print_error(const std::string& text);
+  // What text is written as.
+  locale_charset charset() const { return charset_; }
   void flush();
 
   // Sends bytes to the console device as they are.
@@ -64,7 +69,7 @@ class console {
   int control_fd_;
   std::FILE* out_;
   std::FILE* err_;
-  bool utf8_;
+  locale_charset charset_;
 };
 
 }  // namespace mok

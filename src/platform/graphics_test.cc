@@ -53,7 +53,7 @@ class control_pipe {
 // A graphics system on a console whose text output and control bytes are both kept.
 struct rig {
   explicit rig(bool display_ready = true)
-      : con(control.release_write_end(), out, false),
+      : con(control.release_write_end(), out, locale_charset::single_byte),
         g(con, [display_ready] { return display_ready; }) {}
   ~rig() { std::fclose(out); }
 
@@ -127,7 +127,7 @@ TEST(GraphicsLife, InitgraphBlanksShowsAndTakesTheConsole) {
 
   control_pipe expected_pipe;
   {
-    console reference(expected_pipe.release_write_end(), r.out, false);
+    console reference(expected_pipe.release_write_end(), r.out, locale_charset::single_byte);
     reference.clrscr();
     reference._setcursortype(_NOCURSOR);
     reference.function_key_line(false);
@@ -158,7 +158,7 @@ TEST(GraphicsLife, ClosegraphHidesKeepsThePlaneAndGivesTheConsoleBack) {
   EXPECT_EQ(count_nonzero(r.g.screen()), 5);
   control_pipe expected_pipe;
   {
-    console reference(expected_pipe.release_write_end(), r.out, false);
+    console reference(expected_pipe.release_write_end(), r.out, locale_charset::single_byte);
     reference._setcursortype(_NORMALCURSOR);
     reference.function_key_line(true);
   }

@@ -135,7 +135,7 @@ outcome show(const plane& p, terminal_env env, const std::string& answer, int x_
   if (env.kitty_listen_on.empty()) env.kitty_listen_on = "unix:" + path;
   pseudo_terminal tty(80, 25, x_pixels, y_pixels);
   {
-    console con(tty.take_terminal(), stdout, false);
+    console con(tty.take_terminal(), stdout, locale_charset::single_byte);
     terminal_pictures pictures(console_cell(con), [&p] { return &p; });
     show_on_terminal(con, p.display_on, pictures, env);
   }
@@ -251,7 +251,7 @@ TEST(TerminalDisplay, TheBackgroundColourOrTheTerminalsOwn) {
     SCOPED_TRACE(c.name);
     pseudo_terminal tty(80, 25, 0, 0);
     {
-      console con(tty.take_terminal(), stdout, false);
+      console con(tty.take_terminal(), stdout, locale_charset::single_byte);
       show_background_colour(con, c.display_on, c.background, c.env);
     }
     EXPECT_EQ(tty.received(), c.sent);

@@ -8,15 +8,19 @@
 
 #include <cerrno>
 #include <clocale>
-#include <cstring>
 
 namespace mok {
 
-bool locale_wants_utf8() {
-  if (std::setlocale(LC_CTYPE, "") == nullptr) return false;
-  const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+locale_charset user_locale_charset() {
+  if (std::setlocale(LC_CTYPE, "") == nullptr) return locale_charset::single_byte;
+  const std::string codeset = nl_langinfo(CODESET);
   std::setlocale(LC_CTYPE, "C");
-  return utf8;
+  if (codeset == "UTF-8") return locale_charset::utf8;
+  // glibc's name for ja_JP.SJIS, and the names other systems give the same code.
+  for (const char* name : {"SHIFT_JIS", "SJIS", "CP932", "WINDOWS-31J", "SHIFT_JISX0213"}) {
+    if (codeset == name) return locale_charset::shift_jis;
+  }
+  return locale_charset::single_byte;
 }
 
 namespace {
@@ -29,10 +33,10 @@ const char geta_mark[] = "\x81\xac";
 // What a byte that is no Shift_JIS shows as in UTF-8.
 const char replacement_character[] = "\xef\xbf\xbd";
 
-// Runs iconv over text into out.  Where it meets what it cannot convert, mark goes in and the
-// conversion goes on skip(at, bytes left) bytes later.
-template <typename Skip>
-void convert(iconv_t cd, std::string_view text, const char* mark, Skip skip, std::string& out) {
+// Runs iconv over text into out.  Where it meets what it cannot convert, mark(at, out) puts in
+// what stands for it and the conversion goes on skip(at, bytes left) bytes later.
+template <typename Mark, typename Skip>
+void convert(iconv_t cd, std::string_view text, Mark mark, Skip skip, std::string& out) {
   char* in = const_cast<char*>(text.data());
   std::size_t in_left = text.size();
   while (in_left > 0) {
@@ -42,10 +46,10 @@ void convert(iconv_t cd, std::string_view text, const char* mark, Skip skip, std
     const std::size_t r = iconv(cd, &in, &in_left, &to, &to_left);
     out.append(buffer, sizeof buffer - to_left);
     if (r == static_cast<std::size_t>(-1) && errno != E2BIG) {
+      mark(in, out);
       const std::size_t step = skip(in, in_left);
       in += step;
       in_left -= step;
-      out += mark;
       iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
   }
@@ -108,7 +112,8 @@ void sjis_encoder::append(std::string_view utf8, std::string& out) {
   if (cd_ == nullptr) cd_ = iconv_open("CP932", "UTF-8");
   const iconv_t cd = static_cast<iconv_t>(cd_);
   if (cd != no_iconv) {
-    convert(cd, utf8, geta_mark, skip_character, out);
+    convert(
+        cd, utf8, [](const char*, std::string& to) { to += geta_mark; }, skip_character, out);
     return;
   }
   for (std::size_t i = 0; i < utf8.size(); i += skip_character(&utf8[i], utf8.size() - i)) {
@@ -128,12 +133,20 @@ std::string utf8_to_sjis(std::string_view utf8) {
 }
 
 std::string sjis_to_utf8(std::string_view sjis) {
+  return sjis_to_utf8(sjis, [](unsigned char, std::string& out) { out += replacement_character; });
+}
+
+std::string sjis_to_utf8(std::string_view sjis, void (*undecodable)(unsigned char, std::string&)) {
   const iconv_t cd = iconv_open("UTF-8", "CP932");
   if (cd == no_iconv) return std::string(sjis);
-  // A byte that begins no character, or a pair cut short: the mark, then on after the byte.
+  // A byte that begins no character, or a pair cut short: its mark, then on after the byte.
   std::string out;
   convert(
-      cd, sjis, replacement_character, [](const char*, std::size_t) { return 1; }, out);
+      cd, sjis,
+      [undecodable](const char* at, std::string& to) {
+        undecodable(static_cast<unsigned char>(*at), to);
+      },
+      [](const char*, std::size_t) { return 1; }, out);
   iconv_close(cd);
   return out;
 }

@@ -9,10 +9,17 @@
 
 namespace mok {
 
-// True when the user's locale (LC_ALL, LC_CTYPE, LANG, as the C library reads them) has the
-// UTF-8 character set.  The locale is asked and then put back to "C", so that the character
-// routines keep their plain ASCII meaning for the rest of the run.
-bool locale_wants_utf8();
+// How a terminal in the user's locale reads the bytes written to it.
+enum class locale_charset {
+  single_byte,  // the C locale, and any other that is neither of the two below
+  shift_jis,
+  utf8,
+};
+
+// The character set of the user's locale (LC_ALL, LC_CTYPE, LANG, as the C library reads them).
+// The locale is asked and then put back to "C", so that the character routines keep their plain
+// ASCII meaning for the rest of the run.
+locale_charset user_locale_charset();
 
 // The bytes of the UTF-8 character that begins with lead: 1 to 4, or 0 when lead begins none.
 std::size_t utf8_sequence_length(unsigned char lead);
@@ -61,6 +68,9 @@ std::string utf8_to_sjis(std::string_view utf8);
 // UTF-8 of a Shift_JIS text; a byte that begins no character (or a pair cut short) becomes
 // U+FFFD, and the text goes on after it.
 std::string sjis_to_utf8(std::string_view sjis);
+// The same, but each byte that begins no character is handed to undecodable, which appends what
+// stands for it.
+std::string sjis_to_utf8(std::string_view sjis, void (*undecodable)(unsigned char, std::string&));
 
 // The command-line arguments as the option parser reads them: in a UTF-8 locale each argument
 // that is UTF-8 beyond ASCII is converted to Shift_JIS, every other one is taken as it is.
