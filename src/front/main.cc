@@ -51,6 +51,30 @@ mok::settings_input find_settings() {
   return settings;
 }
 
+// Konsole's folders, as KDE programs find them, mok's state folder and the console's session.
+mok::konsole_env read_konsole_env() {
+  mok::konsole_env k;
+  const char* home = std::getenv("HOME");
+  k.config_home =
+      mok::xdg_directory(std::getenv("XDG_CONFIG_HOME"), ".config", home, mok::passwd_home_folder);
+  k.data_home = mok::xdg_directory(std::getenv("XDG_DATA_HOME"), ".local/share", home,
+                                   mok::passwd_home_folder);
+  const std::string state = mok::xdg_directory(std::getenv("XDG_STATE_HOME"), ".local/state", home,
+                                               mok::passwd_home_folder);
+  if (!state.empty()) k.state_folder = state + "/mok";
+  const std::string dirs = value_of("XDG_DATA_DIRS");
+  for (std::size_t at = 0; at <= dirs.size();) {
+    std::size_t end = dirs.find(':', at);
+    if (end == std::string::npos) end = dirs.size();
+    if (end > at && dirs[at] == '/') k.data_dirs.push_back(dirs.substr(at, end - at));
+    at = end + 1;
+  }
+  if (k.data_dirs.empty()) k.data_dirs = {"/usr/local/share", "/usr/share"};
+  k.dbus_service = value_of("KONSOLE_DBUS_SERVICE");
+  k.dbus_session = value_of("KONSOLE_DBUS_SESSION");
+  return k;
+}
+
 outside_world read_outside_world(bool with_settings) {
   outside_world w;
   mok::display_env display;
@@ -68,6 +92,7 @@ outside_world read_outside_world(bool with_settings) {
   w.terminal.konsole_version = value_of("KONSOLE_VERSION");
   w.terminal.tmux = value_of("TMUX");
   w.terminal.sty = value_of("STY");
+  w.terminal.konsole = read_konsole_env();
   w.charset = mok::user_locale_charset();
   if (with_settings) w.settings = find_settings();
   return w;

@@ -65,6 +65,18 @@ const std::vector<uint8_t>& terminal_pictures::picture(bool margin) {
   return slot->png;
 }
 
+const std::vector<uint8_t>& terminal_pictures::picture_at(int left, int top) {
+  if (!offset_made_) {
+    offset_made_.emplace();
+    if (const plane* p = plane_of_ ? plane_of_() : nullptr) {
+      *offset_made_ = encode_terminal_picture_at(*p, cell_.value_or(plane_cell), left, top);
+    } else {
+      failed_ = true;
+    }
+  }
+  return *offset_made_;
+}
+
 terminal_copy terminal_pictures::copy(bool margin) {
   picture(margin);
   const std::optional<terminal_copy>& slot = made_[margin ? 1 : 0];
@@ -112,8 +124,31 @@ void show_on_terminal(console& con, bool display_on, terminal_pictures& pictures
     }
   }
 
+  terminal_way way = plan.way;
   std::string bytes;
-  switch (plan.way) {
+  if (way == terminal_way::konsole_wallpaper) {
+    if (const std::optional<konsole_setup> setup = find_konsole_setup(env.konsole)) {
+      // A picture an earlier run placed in the cells would lie over the wallpaper.
+      bytes = kitty_delete_picture();
+      if (!display_on) {
+        bytes += konsole_remove_wallpaper(env.konsole, *setup);
+      } else {
+        const std::vector<uint8_t>& picture = pictures.picture_at(setup->offset.x, setup->offset.y);
+        if (picture.empty()) return;
+        const std::optional<std::string> wallpaper =
+            konsole_show_wallpaper(env.konsole, *setup, picture);
+        if (wallpaper)
+          bytes += *wallpaper;
+        else
+          bytes.clear();
+      }
+    }
+    // Where the wallpaper cannot be used, the cell placement, which tmux does not count on.
+    if (bytes.empty()) way = plan.tmux_passthrough ? terminal_way::none : terminal_way::cells;
+  }
+  switch (way) {
+    case terminal_way::konsole_wallpaper:
+      break;
     case terminal_way::none:
       return;
     case terminal_way::cells:

@@ -45,6 +45,9 @@ class terminal_pictures {
   bool visible();
   // The picture to send; empty when the plane could not be had.
   const std::vector<uint8_t>& picture(bool margin);
+  // The picture without the margin, its cells after `left` transparent columns and below `top`
+  // transparent rows (Konsole's wallpaper); empty when the plane could not be had.
+  const std::vector<uint8_t>& picture_at(int left, int top);
   // The copy made or taken for the margin asked for, to keep with the display file.
   terminal_copy copy(bool margin);
   bool failed() const { return failed_; }
@@ -54,6 +57,7 @@ class terminal_pictures {
   std::function<const plane*()> plane_of_;
   std::optional<bool> visible_;
   std::optional<terminal_copy> made_[2];  // without, with the margin
+  std::optional<std::vector<uint8_t>> offset_made_;
   bool failed_ = false;
 };
 

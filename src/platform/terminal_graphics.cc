@@ -27,6 +27,13 @@ bool inside_screen(const terminal_env& env) {
   return !env.sty.empty() && env.tmux.empty();
 }
 
+// Konsole sets KONSOLE_VERSION, which a kitty or Ghostty started from it inherits with a TERM
+// of its own.
+bool konsole(const terminal_env& env) {
+  return !env.konsole_version.empty() && env.term != "xterm-kitty" && env.term != "xterm-ghostty" &&
+         env.term_program != "ghostty";
+}
+
 bool speaks_kitty_graphics(const terminal_env& env) {
   return env.term == "xterm-kitty" || !env.kitty_window_id.empty() || env.term == "xterm-ghostty" ||
          env.term_program == "ghostty" || !env.konsole_version.empty();
@@ -81,7 +88,10 @@ terminal_plan choose_terminal_plan(const terminal_env& env, bool console_is_term
     plan.socket_address = env.kitty_listen_on;
     plan.window_match = "id:" + env.kitty_window_id;
   }
-  if (console_is_terminal && !tmux && !screen && speaks_kitty_graphics(env)) {
+  if (console_is_terminal && !screen && konsole(env)) {
+    plan.way = terminal_way::konsole_wallpaper;
+    plan.tmux_passthrough = tmux;
+  } else if (console_is_terminal && !tmux && !screen && speaks_kitty_graphics(env)) {
     plan.way = terminal_way::cells;
   }
   return plan;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/konsole_wallpaper.h"
 #include "platform/plane.h"
 
 namespace mok {
@@ -25,10 +26,13 @@ struct terminal_env {
   std::string konsole_version;  // KONSOLE_VERSION
   std::string tmux;             // TMUX
   std::string sty;              // STY: GNU screen
+  konsole_env konsole;          // Konsole's folders and the console's session in it
 };
 
 // What goes over the terminal itself.
-enum class terminal_way { none, cells, background };
+// konsole_wallpaper: the wallpaper of a colour scheme written for it (see konsole_scheme.h), else
+// the cell placement outside tmux.
+enum class terminal_way { none, cells, background, konsole_wallpaper };
 
 struct terminal_plan {
   // First, kitty's window background over its socket; where kitty does not accept it, `way`.
@@ -46,6 +50,8 @@ struct terminal_plan {
 //   where KITTY_LISTEN_ON names a unix socket and KITTY_WINDOW_ID the console's window; where it
 //   is not there or kitty does not accept, the cell placement where the console is a terminal
 //   that speaks the protocol (kitty, Ghostty, Konsole) outside any multiplexer; else nothing;
+//   in Konsole (KONSOLE_VERSION, and no TERM of kitty's or Ghostty's), inside tmux too, the
+//   wallpaper of a colour scheme;
 // - background: the window background over the terminal itself (kitty with
 //   allow_remote_control yes), asking for no answer;
 // - cells (or kitty, its older name): the cell placement;

@@ -21,6 +21,9 @@ TEST(TerminalGraphics, WhichWayThePictureGoes) {
     e.*field = value;
     return e;
   };
+  const terminal_way wallpaper = terminal_way::konsole_wallpaper;
+  const terminal_env konsole = with(with(terminal_env{}, &terminal_env::konsole_version, "221203"),
+                                    &terminal_env::term, "xterm-256color");
   const terminal_env tmux = with(kitty_socket, &terminal_env::tmux, "/tmp/tmux-0/default,1,0");
   struct test_case {
     const char* name;
@@ -47,7 +50,15 @@ TEST(TerminalGraphics, WhichWayThePictureGoes) {
        cells, false},
       {"Ghostty by TERM_PROGRAM", with(terminal_env{}, &terminal_env::term_program, "ghostty"),
        true, false, cells, false},
-      {"Konsole", with(terminal_env{}, &terminal_env::konsole_version, "221203"), true, false,
+      {"Konsole: its scheme's wallpaper", konsole, true, false, wallpaper, false},
+      {"Konsole inside tmux", with(konsole, &terminal_env::tmux, "/tmp/tmux-0/default,1,0"), true,
+       false, wallpaper, true},
+      {"Konsole inside screen", with(konsole, &terminal_env::sty, "1.pts-0.host"), true, false,
+       none, false},
+      {"Konsole, console no terminal", konsole, false, false, none, false},
+      {"kitty started from Konsole", with(kitty, &terminal_env::konsole_version, "221203"), true,
+       false, cells, false},
+      {"Konsole, cells asked for", with(konsole, &terminal_env::choice, "cells"), true, false,
        cells, false},
       {"xterm", with(terminal_env{}, &terminal_env::term, "xterm-256color"), true, false, none,
        false},
