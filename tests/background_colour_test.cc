@@ -1,0 +1,182 @@
+// The picture's background colour in terminals that cannot hold a picture: xterm and GNOME
+// Terminal (VTE) under Xvfb run mok on their own tty, then vim, whose blank cells take the
+// terminal's default background; a screenshot shows that colour under vim, or the terminal's own
+// after /C, the parameter error or a black background.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "mok_process.h"
+#include "x_terminal.h"
+
+namespace mok::testing {
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr rgb red{255, 0, 0};
+constexpr rgb white{255, 255, 255};
+// The terminals' own background here: no colour a picture is painted with.
+constexpr rgb own_background = kitty_background;
+
+struct colour_case {
+  const char* name;
+  std::vector<std::string> steps;  // shell commands, "$MOK" the program
+  rgb under_vim;
+};
+
+const colour_case cases[] = {
+    {"the background colour under vim", {"\"$MOK\" /Sf00"}, red},
+    {"/C gives the terminal its own back", {"\"$MOK\" /Sf00", "\"$MOK\" /C"}, own_background},
+    {"so does the parameter error", {"\"$MOK\" /Sf00", "\"$MOK\" /Q"}, own_background},
+    {"so does a black background", {"\"$MOK\" /Sf00", "\"$MOK\" /S000"}, own_background},
+    {"--show in a new window", {"MOK_CONSOLE=/dev/null \"$MOK\" /Sf00", "\"$MOK\" --show"}, red},
+    {"MOK_TERMINAL_GRAPHICS=picture leaves the colour alone",
+     {"MOK_TERMINAL_GRAPHICS=picture \"$MOK\" /Sf00"},
+     own_background},
+};
+
+// The shell script a terminal runs: the steps, then vim showing the row of blocks at the text
+// row, its other cells blank, and no cursor that a block could be taken for.
+std::string script_for(const colour_case& c, const temp_dir& dir) {
+  std::string text(text_row, '\n');
+  for (int i = 0; i < 80; ++i) text += "\u2588";
+  write_file(dir.file("blocks.txt"), text + "\n");
+  std::string script =
+      "unset TMUX STY MOK_CONSOLE MOK_TERMINAL_GRAPHICS KITTY_WINDOW_ID KITTY_LISTEN_ON\n"
+      "export MOK=" +
+      quoted(MOK_BINARY) + " MOK_SCREEN=" + quoted(dir.file("screen.png")) + "\n";
+  for (const std::string& step : c.steps) {
+    script += step + " >/dev/null 2>>" + quoted(dir.file("mok.err")) + "\n";
+  }
+  script += "env >" + quoted(dir.file("env")) + "\n: >" + quoted(dir.file("done")) +
+            "\nexec vim -u NONE -i NONE -N -n --cmd 'set shortmess+=F' -c " +
+            quoted("let &t_ve = \"\\e[?25l\" | let &t_vs = &t_ve") + " " +
+            quoted(dir.file("blocks.txt")) + "\n";
+  return script;
+}
+
+// What runs for one case: the terminal and, for GNOME Terminal, the session bus it needs (ended
+// after the terminal, as members end in reverse).
+struct terminal_run {
+  std::optional<child> bus;
+  std::optional<child> term;
+};
+
+// Runs each case under an X server of its own, in a terminal that `start` opens on the script,
+// and checks the cells under vim.
+void check_cases(
+    const std::string& terminal,
+    const std::function<void(const x_server&, const temp_dir&, terminal_run&)>& start) {
+  for (const colour_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const temp_dir run_dir;
+    x_server x;
+    start_x(run_dir, x);
+    if (!x.failure.empty()) GTEST_SKIP() << x.failure;
+    write_file(run_dir.file("run.sh"), script_for(c, run_dir));
+    terminal_run run;
+    start(x, run_dir, run);
+    ASSERT_TRUE(run.term && run.term->started());
+    wait_until([&] { return read_file(run_dir.file("done")) || run.term->status(); },
+               std::chrono::duration_cast<milliseconds>(start_timeout));
+    if (!read_file(run_dir.file("done"))) {
+      GTEST_SKIP() << terminal << " did not run its command under Xvfb " << x.display << ": "
+                   << tail_of(run_dir.file("terminal.log"));
+    }
+
+    std::optional<screenshot> shot;
+    std::optional<cell_grid> grid;
+    screenshot_with_grid(x, run_dir, shot, grid);
+    ASSERT_TRUE(shot) << tail_of(run_dir.file("import.log"));
+    const std::string kept = std::string(::testing::TempDir()) + terminal + "-colour-shot.png";
+    write_file(kept, read_file(run_dir.file("shot.png")).value_or(""));
+    ASSERT_TRUE(grid) << "vim's row of blocks never showed whole; screenshot kept as " << kept;
+    // vim has drawn its screen: what the cells show now stays.
+    double share = 0;
+    wait_until(
+        [&] {
+          shot = take_screenshot(x, run_dir);
+          share = shot ? share_of(*shot, *grid, c.under_vim, false) : 0;
+          return share > 0.9;
+        },
+        std::chrono::duration_cast<milliseconds>(render_timeout));
+    write_file(kept, read_file(run_dir.file("shot.png")).value_or(""));
+    EXPECT_GT(share, 0.9) << "share of " << hex(c.under_vim) << " under vim; red "
+                          << (shot ? share_of(*shot, *grid, red, false) : 0) << ", own "
+                          << (shot ? share_of(*shot, *grid, own_background, false) : 0)
+                          << "; screenshot kept as " << kept;
+    if (shot) {
+      EXPECT_GT(share_of(*shot, *grid, white, true), 0.95)
+          << "the text stays on top; screenshot kept as " << kept;
+    }
+    const std::string err = read_file(run_dir.file("mok.err")).value_or("");
+    const bool parameter_error = c.steps.back().find("/Q") != std::string::npos;
+    EXPECT_EQ(err.find("mok:") != std::string::npos, parameter_error) << err;
+  }
+}
+
+TEST(BackgroundColour, InXterm) {
+  const auto xterm = find_program("xterm");
+  const auto vim = find_program("vim");
+  if (!xterm || !vim) GTEST_SKIP() << "needs xterm and vim (Debian: xterm vim)";
+  check_cases("xterm", [&](const x_server& x, const temp_dir& run_dir, terminal_run& run) {
+    run.term.emplace(
+        std::vector<std::string>{*xterm, "-geometry", "80x25+0+0", "-bg", hex(own_background),
+                                 "-fg", "#ffffff", "-fa", "DejaVu Sans Mono", "-fs", "10", "-bw",
+                                 "0", "+sb", "-e", "sh", run_dir.file("run.sh")},
+        x_env(run_dir, x.display), run_dir.file("terminal.log"));
+  });
+}
+
+// GNOME Terminal's settings for a run: its own background and a white foreground, 80x25 cells
+// and no menu bar, kept in a GSettings key file in the run's folder, read by the terminal
+// server that the run's own D-Bus starts.
+void write_gnome_terminal_settings(const temp_dir& dir) {
+  std::filesystem::create_directories(dir.file("config/glib-2.0/settings"));
+  write_file(dir.file("config/glib-2.0/settings/keyfile"),
+             "[org/gnome/terminal/legacy]\n"
+             "default-show-menubar=false\n"
+             "[org/gnome/terminal/legacy/profiles:/:b1dcc9dd-5262-4d8d-a863-c897e6d979b9]\n"
+             "use-theme-colors=false\n"
+             "background-color='" +
+                 hex(own_background) +
+                 "'\n"
+                 "foreground-color='#ffffff'\n"
+                 "scrollbar-policy='never'\n"
+                 "default-size-columns=80\n"
+                 "default-size-rows=25\n");
+}
+
+TEST(BackgroundColour, InGnomeTerminal) {
+  const auto gnome_terminal = find_program("gnome-terminal");
+  const auto dbus_daemon = find_program("dbus-daemon");
+  const auto vim = find_program("vim");
+  if (!gnome_terminal || !dbus_daemon || !vim) {
+    GTEST_SKIP() << "needs gnome-terminal, dbus-daemon and vim (Debian: gnome-terminal vim)";
+  }
+  check_cases("gnome-terminal", [&](const x_server& x, const temp_dir& run_dir, terminal_run& run) {
+    write_gnome_terminal_settings(run_dir);
+    std::vector<std::string> env = x_env(run_dir, x.display);
+    env.push_back("GSETTINGS_BACKEND=keyfile");
+    // The terminal server is started by this bus, in its process group, so it ends with it.
+    const std::string address = "unix:path=" + run_dir.file("bus");
+    run.bus.emplace(std::vector<std::string>{*dbus_daemon, "--session", "--nofork", "--nopidfile",
+                                             "--address=" + address},
+                    env, run_dir.file("bus.log"));
+    wait_until([&] { return std::filesystem::exists(run_dir.file("bus")) || run.bus->status(); },
+               std::chrono::duration_cast<milliseconds>(start_timeout));
+    env.push_back("DBUS_SESSION_BUS_ADDRESS=" + address);
+    run.term.emplace(std::vector<std::string>{*gnome_terminal, "--wait", "--geometry", "80x25+0+0",
+                                              "--", "sh", run_dir.file("run.sh")},
+                     env, run_dir.file("terminal.log"));
+  });
+}
+
+}  // namespace
+}  // namespace mok::testing
