@@ -4,6 +4,12 @@
 // first byte says what it is ('d' a folder, 'f' a file, 'p' a FIFO, 'l' a link "name=text").
 // A byte 0x01 followed by a count stands for 64 times that many "a/", for paths past the
 // system's limit.  ".." names are turned into "__", so that nothing leads out of the folder.
+//
+// The entries are made through descriptors, each folder on the way opened without following a
+// link, and only where nothing stands yet: an entry the input made earlier, a FIFO or a link,
+// is never opened for writing (which would wait for a reader) nor written through.
+#include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,6 +46,53 @@ std::string inside(const std::string& root, const std::string& raw) {
     start = end + 1;
   }
   return root + "/" + out;
+}
+
+// Makes one entry, kind 'd', 'f', 'p' or 'l' (whose text is link_text), at path below root.
+// A folder's missing folders on the way are made; the other kinds need theirs to be there.  A
+// path past the system's limit gets nothing, so the tree stays removable by its paths.
+void make_entry(const std::string& root, const std::string& path, char kind,
+                const std::string& link_text) {
+  if (path.size() >= PATH_MAX) return;
+  std::vector<std::string> names;
+  size_t start = root.size() + 1;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string name = path.substr(start, end - start);
+    if (!name.empty() && name != ".") names.push_back(name);
+    start = end + 1;
+  }
+  if (names.empty()) return;
+  int dir = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  const size_t folders = kind == 'd' ? names.size() : names.size() - 1;
+  for (size_t i = 0; i < folders && dir >= 0; ++i) {
+    if (kind == 'd') ::mkdirat(dir, names[i].c_str(), 0700);
+    const int next =
+        ::openat(dir, names[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    ::close(dir);
+    dir = next;
+  }
+  if (dir < 0) return;
+  const char* last = names.back().c_str();
+  switch (kind) {
+    case 'f': {
+      const int fd = ::openat(
+          dir, last, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+          0600);
+      if (fd >= 0) ::close(fd);
+      break;
+    }
+    case 'p':
+      ::mkfifoat(dir, last, 0600);
+      break;
+    case 'l':
+      ::symlinkat(link_text.c_str(), dir, last);
+      break;
+    default:
+      break;
+  }
+  ::close(dir);
 }
 
 // Every name below dir with what it is, links not followed.
@@ -86,28 +139,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 1; i < fields.size(); ++i) {
     if (fields[i].size() < 2) continue;
     const std::string entry = fields[i].substr(1);
-    std::error_code ignored;
-    switch (fields[i][0]) {
-      case 'd':
-        std::filesystem::create_directories(inside(root, entry), ignored);
-        break;
-      case 'f':
-        if (FILE* f = std::fopen(inside(root, entry).c_str(), "wb")) std::fclose(f);
-        break;
-      case 'p':
-        ::mkfifo(inside(root, entry).c_str(), 0600);
-        break;
-      case 'l': {
-        const size_t eq = entry.find('=');
-        if (eq == std::string::npos || eq + 1 >= entry.size()) break;
-        std::string text = entry.substr(eq + 1);
-        // A relative text stays relative; an absolute one is taken from the scratch folder.
-        text = text[0] == '/' ? inside(root, text) : inside(root, text).substr(root.size() + 1);
-        ::symlink(text.c_str(), inside(root, entry.substr(0, eq)).c_str());
-        break;
-      }
-      default:
-        break;
+    const char kind = fields[i][0];
+    if (kind == 'l') {
+      const size_t eq = entry.find('=');
+      if (eq == std::string::npos || eq + 1 >= entry.size()) continue;
+      std::string text = entry.substr(eq + 1);
+      // A relative text stays relative; an absolute one is taken from the scratch folder.
+      text = text[0] == '/' ? inside(root, text) : inside(root, text).substr(root.size() + 1);
+      make_entry(root, inside(root, entry.substr(0, eq)), kind, text);
+    } else if (kind == 'd' || kind == 'f' || kind == 'p') {
+      make_entry(root, inside(root, entry), kind, "");
     }
   }
   const std::string path = inside(root, fields[0]);
