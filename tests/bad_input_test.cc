@@ -18,6 +18,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -696,11 +697,11 @@ TEST(Faults, ClearInAFolderThatCannotBeWritten) {
                          " blank and off: " + reason + "\n")
         << option;
   }
-  // A run that paints gets the graphics library's error, as before.
+  // A run that paints gets the graphics library's error, as before, and the reason.
   const process_result r = run_mok({"/S0f0"}, env);
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(r.out, bgi_error);
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, "mok: cannot write the display file " + env.screen + ": " + reason + "\n");
   EXPECT_EQ(read_file(env.screen), before);
   if (root) {
     ::umount(state.c_str());
@@ -710,14 +711,14 @@ TEST(Faults, ClearInAFolderThatCannotBeWritten) {
 }
 
 // Runs stopped in the middle of the write, by a preloaded library that holds the first write
-// halfway and tells the test, are ended by SIGTERM, SIGINT, SIGHUP (and SIGQUIT where it makes
-// no core file): each removes its temporary file and ends with the signal's usual status, and a
-// reader meanwhile sees only whole pictures.
+// halfway and tells the test, are sent SIGTERM, SIGINT, SIGHUP, SIGUSR1, SIGALRM (and SIGQUIT
+// where it makes no core file): each leaves no temporary file and ends with the signal's usual
+// status, and a reader meanwhile sees only whole pictures.
 TEST(Faults, SignalsDuringTheWriteLeaveNoTemporaryFile) {
   temp_dir dir;
   mok_env env = env_in(dir);
   ASSERT_EQ(run_mok({"/S00f"}, env).status, 0);
-  std::vector<int> signals = {SIGTERM, SIGINT, SIGHUP};
+  std::vector<int> signals = {SIGTERM, SIGINT, SIGHUP, SIGUSR1, SIGALRM};
   rlimit core{};
   ::getrlimit(RLIMIT_CORE, &core);
   core.rlim_cur = 0;
@@ -736,7 +737,8 @@ TEST(Faults, SignalsDuringTheWriteLeaveNoTemporaryFile) {
   }();
   int killed = 0;
   for (int i = 0; i < 520; ++i) {
-    const std::string colour = std::string("/S0") + "0123456789abcdef"[i % 16] + "f";
+    const std::string colour =
+        std::string("/S0") + "0123456789abcdef"[i % 16] + "0123456789abcdef"[i / 16 % 16];
     if (i % 40 == 39) {
       // Now and then a whole run, so the reader sees the picture change.
       EXPECT_EQ(run_mok({colour, "/X1888"}, env).status, 0);
@@ -764,29 +766,45 @@ TEST(Faults, SignalsDuringTheWriteLeaveNoTemporaryFile) {
 }
 
 // Temporary files that runs killed outright (SIGKILL, a power cut) left beside the display file
-// are removed by a later run once they are ten minutes old; a file that a live run holds, a new
-// one, and names that are not the display's own are left alone.
+// are removed by a later run once they are ten minutes old: files of the temporary files' naming
+// that hold the start of a PNG or nothing.  A file that a live run holds, a new one, names that
+// are not the display's own and a user's file of that naming that holds other bytes are left.
 TEST(Faults, StaleTemporaryFilesAreRemoved) {
   temp_dir dir;
   const mok_env env = env_in(dir);
   ASSERT_EQ(run_mok({"/S00f"}, env).status, 0);
   const std::string prefix = display_temporary_prefix;
+  const std::string picture_start = read_file(env.screen).value_or("").substr(0, 100);
   const auto age = [&](const std::string& name, int seconds) {
     const timespec then{std::time(nullptr) - seconds, 0};
     const timespec times[2] = {then, then};
     ASSERT_EQ(::utimensat(AT_FDCWD, dir.file(name).c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
   };
-  for (const char* name : {"Stale1", "Stale2", "Fresh1", "Held01", "Short", "Longer7"}) {
-    write_file(dir.file(prefix + name), "part of a picture");
+  struct stale_case {
+    std::string name;
+    std::string bytes;
+    int age_minutes;
+    bool removed;
+  };
+  const stale_case cases[] = {
+      {prefix + "Stale1", picture_start, 11, true},
+      {prefix + "Stale2", "", 11, true},
+      {prefix + "Stale3", picture_start.substr(0, 3), 11, true},
+      {prefix + "Fresh1", picture_start, 9, false},
+      {prefix + "Held01", picture_start, 11, false},
+      {prefix + "Office", "a user's own notes", 11, false},
+      {prefix + "Short", picture_start, 11, false},
+      {prefix + "Longer7", picture_start, 11, false},
+      {"screen.png.Stale4", picture_start, 11, false},
+  };
+  for (const stale_case& c : cases) {
+    write_file(dir.file(c.name), c.bytes);
+    age(c.name, c.age_minutes * 60);
   }
   std::filesystem::create_directory(dir.file(prefix + "Folder"));
   std::filesystem::create_symlink("screen.png", dir.file(prefix + "Link01"));
-  write_file(dir.file("screen.png.Stale3"), "someone else's file");
-  for (const char* name : {"Stale1", "Stale2", "Held01", "Short", "Longer7", "Folder", "Link01"}) {
-    age(prefix + name, 11 * 60);
-  }
-  age(prefix + "Fresh1", 9 * 60);
-  age("screen.png.Stale3", 11 * 60);
+  age(prefix + "Folder", 11 * 60);
+  age(prefix + "Link01", 11 * 60);
   // A live run holds a lock on its file.
   const int held = ::open(dir.file(prefix + "Held01").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
@@ -794,10 +812,14 @@ TEST(Faults, StaleTemporaryFilesAreRemoved) {
   // The same picture again, which is not rewritten, still clears away the stale files.
   ASSERT_EQ(run_mok({"/S00f"}, env).status, 0);
   ::close(held);
-  EXPECT_EQ(files_below(dir.path()),
-            (std::vector<std::string>{prefix + "Folder", prefix + "Fresh1", prefix + "Held01",
-                                      prefix + "Link01", prefix + "Longer7", prefix + "Short",
-                                      "console.log", "screen.png", "screen.png.Stale3"}));
+  std::vector<std::string> left = {"console.log", "screen.png", prefix + "Folder",
+                                   prefix + "Link01"};
+  for (const stale_case& c : cases) {
+    if (!c.removed) left.push_back(c.name);
+  }
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(files_below(dir.path()), left);
+  EXPECT_EQ(read_file(dir.file(prefix + "Office")), "a user's own notes");
 
   // A display file whose own name looks like a temporary file's is never taken for one.
   mok_env own = env;
@@ -808,22 +830,73 @@ TEST(Faults, StaleTemporaryFilesAreRemoved) {
   EXPECT_TRUE(read_display_file(own.screen).has_value());
 }
 
-// The same on a real file system that is full, where this machine lets the test mount one.
-TEST(Faults, AFullFileSystemKeepsThePreviousPicture) {
-  temp_dir dir;
-  const std::string mount_point = dir.file("small");
-  if (!mount_small_tmpfs(mount_point)) GTEST_SKIP() << "cannot mount a small tmpfs here";
-  mok_env env = env_in(dir);
-  env.screen = mount_point + "/screen.png";
-  EXPECT_EQ(run_mok({"/S00f"}, env).status, 0);
-  const std::string before = read_file(env.screen).value_or("");
-  // Fill what is left, then paint a picture that no longer fits.
-  write_file(mount_point + "/filler", std::string(64 * 1024, 'x'));
-  const process_result r = run_mok({"/S007", "/F9112", "/X1888", "/Y2666", "/M0fff"}, env);
-  EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.err.find("cannot write the display file"), std::string::npos);
-  EXPECT_EQ(read_file(env.screen), before);
-  ::umount(mount_point.c_str());
+// Writes that the system refuses: a file system with no room or no inode left (a small tmpfs,
+// where this machine lets the test mount one) and a file-size limit below the picture's size.
+// The previous picture stays whole, nothing is left that was not there (no temporary file, no
+// folder made for the display file), and standard error gives the failing call's own reason.
+TEST(Faults, WritesTheSystemRefusesKeepThePreviousPicture) {
+  struct refused_case {
+    const char* what;
+    const char* mount_options;  // a tmpfs mounted for the display file, or nullptr for none
+    const char* screen;         // below the folder
+    bool earlier_picture;       // a run has kept a picture there before
+    bool fill;                  // the file system's room is taken before the run
+    bool size_limit;            // the run is under `ulimit -f 1`: at most 1 KB a file
+    int status;
+    std::string out;
+    const char* reason;
+  };
+  const refused_case cases[] = {
+      {"no room left", "size=64k", "screen.png", true, true, false, 2, "",
+       "No space left on device"},
+      {"no room left for a folder not made yet", "size=64k", "new/deeper/screen.png", false, true,
+       false, 2, "", "No space left on device"},
+      // The root folder takes one inode and the picture the second.
+      {"no inode left", "size=1m,nr_inodes=2", "screen.png", true, false, false, 2, "",
+       "No space left on device"},
+      {"no inode left for a folder", "size=1m,nr_inodes=1", "new/screen.png", false, false, false,
+       255, bgi_error, "No space left on device"},
+      {"a file-size limit", nullptr, "screen.png", true, false, true, 2, "", "File too large"},
+      {"a file-size limit in a folder not made yet", nullptr, "new/screen.png", false, false, true,
+       2, "", "File too large"},
+  };
+  // Under 1 KB no more; the picture takes 2.6 KB.
+  const std::vector<std::string> limited = {"/bin/bash", "-c", "ulimit -f 1 && exec \"$0\" \"$@\""};
+  const std::vector<std::string> picture = {"/S0f0", "/F9112", "/X1888", "/Y2666", "/M0fff"};
+  std::vector<std::string> not_run;
+  for (const refused_case& c : cases) {
+    temp_dir dir;
+    const std::string folder = dir.file("disk");
+    std::filesystem::create_directories(folder);
+    if (c.mount_options != nullptr) {
+      if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, c.mount_options) != 0) {
+        not_run.push_back(c.what);
+        continue;
+      }
+    }
+    mok_env env = env_in(dir);
+    env.screen = folder + "/" + c.screen;
+    if (c.earlier_picture) {
+      EXPECT_EQ(run_mok({"/S00f"}, env).status, 0) << c.what;
+    }
+    const std::optional<std::string> before = read_file(env.screen);
+    if (c.fill) write_file(folder + "/filler", std::string(64 * 1024, 'x'));
+    const std::vector<std::string> was = files_below(folder);
+    const process_result r =
+        run_mok(picture, env, c.size_limit ? limited : std::vector<std::string>{});
+    EXPECT_EQ(r.status, c.status) << c.what;
+    EXPECT_EQ(r.out, c.out) << c.what;
+    EXPECT_EQ(r.err, "mok: cannot write the display file " + env.screen + ": " + c.reason + "\n")
+        << c.what;
+    EXPECT_EQ(read_file(env.screen), before) << c.what;
+    EXPECT_EQ(files_below(folder), was) << c.what;
+    if (c.mount_options != nullptr) ::umount(folder.c_str());
+  }
+  if (!not_run.empty()) {
+    std::string which;
+    for (const std::string& what : not_run) which += "; " + what;
+    GTEST_SKIP() << "cannot mount a small tmpfs here, not run" << which;
+  }
 }
 
 // Nothing of the user's goes anywhere but the display file (and its temporary file beside it):

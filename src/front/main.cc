@@ -182,16 +182,18 @@ int main(int argc, char** argv) {
     const std::vector<uint8_t> png = mok::encode_display_png(screen, kept ? &*kept : nullptr);
     const mok::save_result saved = mok::write_display_file(screen_path, png);
     if (!saved.ok) {
+      mok::remove_folders_made(display);
       report_display_not_kept(screen_path, saved.reason, screen.display_on, world.charset);
       if (status == 0) status = 2;
     }
     mok::show_on_terminal(con, screen.display_on, pictures, terminal);
     mok::show_background_colour(con, screen.display_on, screen.palette[0], terminal);
-  } else if (display.state == mok::display_state::unwritable && status == 1) {
-    // The graphics system could not start for want of a writable place, and the run still ended
-    // with status 1 after trying it: /C or the parameter error, whose blank display the last
-    // picture now stands in for.
-    report_display_not_kept(screen_path, display.reason, false, world.charset);
+  } else if (display.state == mok::display_state::unwritable &&
+             (status == 1 || status == mok::bgi_error_status)) {
+    // The graphics system could not start for want of a writable place.  A run that ended with
+    // status 1 after trying it was /C or the parameter error, whose blank display the last
+    // picture now stands in for; one that was to paint ended with the library's error.
+    report_display_not_kept(screen_path, display.reason, status != 1, world.charset);
   }
   return status;
 }

@@ -8,12 +8,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -150,9 +150,10 @@ display_target find_target(const std::string& path) {
 }
 
 // mkdir -p without recursion: finds the deepest folder of dir that exists, then makes the rest
-// outermost first, each name cut off by a NUL written into one copy of the path.  Folders it
-// made are removed again when a later one cannot be made.  Returns 0 or the errno.
-int make_directories(const std::string& dir) {
+// outermost first, each name cut off by a NUL written into one copy of the path, and lists them
+// in made.  Folders it made are removed again when a later one cannot be made.  Returns 0 or
+// the errno.
+int make_directories(const std::string& dir, std::vector<std::string>& made_paths) {
   if (is_directory(dir.c_str())) return 0;
   std::string copy = dir;
   char* s = copy.data();
@@ -198,19 +199,24 @@ int make_directories(const std::string& dir) {
       s[*it] = '\0';
       ::rmdir(s);
     }
+    return error;
   }
-  return error;
+  for (const std::size_t end : made) made_paths.emplace_back(dir, 0, end);
+  return 0;
 }
 
-bool write_all(int fd, const uint8_t* data, std::size_t n) {
+// Returns 0 or the failed write's errno.
+int write_all(int fd, const uint8_t* data, std::size_t n) {
   while (n > 0) {
     const ssize_t written = ::write(fd, data, n);
     if (written < 0 && errno == EINTR) continue;
-    if (written < 0) return false;
+    if (written < 0) return errno;
+    // A file that takes no byte and says no error is full all the same.
+    if (written == 0) return ENOSPC;
     data += written;
     n -= static_cast<std::size_t>(written);
   }
-  return true;
+  return 0;
 }
 
 // True when the regular file old, name in the folder dir_fd, holds exactly these bytes.  Only
@@ -274,84 +280,69 @@ void make_temporary_name(char (&name)[temporary_name_size]) {
   name[temporary_name_size - 1] = '\0';
 }
 
-// The temporary file being written, for the signal handlers: its folder and name are in place
-// before the file exists, so a handler needs nothing but unlinkat.
-int pending_dir_fd = -1;
-char pending_name[temporary_name_size];
-volatile std::sig_atomic_t pending = 0;
-
-constexpr int cleanup_signals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
-constexpr int cleanup_signal_count = sizeof cleanup_signals / sizeof cleanup_signals[0];
-
-void remove_pending_and_end(int sig) {
-  if (pending) ::unlinkat(pending_dir_fd, pending_name, 0);
-  // The handler was reset to the default on entry; the signal, held back while this runs, ends
-  // the process on return with the status it would have had.
-  ::raise(sig);
+// Makes a file under a fresh temporary name in the folder, 0666 less the umask.  Returns the
+// descriptor, or -1 with errno set.
+int create_temporary(int dir_fd, char (&name)[temporary_name_size]) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    make_temporary_name(name);
+    const int fd =
+        ::openat(dir_fd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
 }
 
-// While it lives, a signal that would end the process removes the temporary file first.
-// Signals that the process ignores or handles itself are left as they are.
-class temporary_guard {
+// While it lives, every signal that can be held back is, so that one that would end the run
+// arrives only once the temporary file is renamed or removed, and none can leave it behind.
+// SIGXFSZ is ignored instead: a write past the file-size limit then fails with EFBIG and is
+// reported like a full disk.  The process's own faults (SIGSEGV and the like) are not held,
+// since the kernel delivers them regardless.  A write that hangs on a stalled disk cannot be
+// interrupted meanwhile; the file is small, so that is a wait on the disk and nothing more.
+class signals_held {
  public:
-  explicit temporary_guard(int dir_fd) {
-    pending_dir_fd = dir_fd;
-    struct sigaction action {};
-    action.sa_handler = remove_pending_and_end;
-    action.sa_flags = SA_RESETHAND;
-    sigemptyset(&action.sa_mask);
-    for (int i = 0; i < cleanup_signal_count; ++i) {
-      installed_[i] = false;
-      struct sigaction current {};
-      if (::sigaction(cleanup_signals[i], nullptr, &current) != 0) continue;
-      if (current.sa_handler != SIG_DFL || (current.sa_flags & SA_SIGINFO) != 0) continue;
-      installed_[i] = ::sigaction(cleanup_signals[i], &action, &saved_[i]) == 0;
+  signals_held() {
+    sigset_t held;
+    sigfillset(&held);
+    for (const int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGXFSZ}) {
+      sigdelset(&held, sig);
     }
+    masked_ = ::pthread_sigmask(SIG_BLOCK, &held, &saved_mask_) == 0;
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ignoring_ = ::sigaction(SIGXFSZ, &ignore, &saved_xfsz_) == 0;
   }
-  ~temporary_guard() {
-    disarm();
-    for (int i = 0; i < cleanup_signal_count; ++i) {
-      if (installed_[i]) ::sigaction(cleanup_signals[i], &saved_[i], nullptr);
-    }
+  ~signals_held() {
+    if (ignoring_) ::sigaction(SIGXFSZ, &saved_xfsz_, nullptr);
+    if (masked_) ::pthread_sigmask(SIG_SETMASK, &saved_mask_, nullptr);
   }
-  temporary_guard(const temporary_guard&) = delete;
-  temporary_guard& operator=(const temporary_guard&) = delete;
-
-  // Makes the file under a fresh name, 0666 less the umask; the name is the handlers' from the
-  // moment before it exists.  Returns the descriptor, or -1 with errno set.
-  int create() {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      disarm();
-      make_temporary_name(pending_name);
-      std::atomic_signal_fence(std::memory_order_seq_cst);
-      pending = 1;
-      const int fd = ::openat(pending_dir_fd, pending_name,
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-      if (fd >= 0) return fd;
-      if (errno != EEXIST) break;
-    }
-    const int error = errno;
-    disarm();
-    errno = error;
-    return -1;
-  }
-  const char* name() const { return pending_name; }
-  // The file is gone (renamed or removed): nothing is left for a handler to do.
-  void disarm() {
-    pending = 0;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-  }
+  signals_held(const signals_held&) = delete;
+  signals_held& operator=(const signals_held&) = delete;
 
  private:
-  bool installed_[cleanup_signal_count] = {};
-  struct sigaction saved_[cleanup_signal_count] = {};
+  bool masked_ = false;
+  bool ignoring_ = false;
+  sigset_t saved_mask_{};
+  struct sigaction saved_xfsz_ {};
 };
 
 // Temporary files older than this were left by runs that were killed outright.
 constexpr std::time_t stale_after_seconds = 10 * 60;
 
+// True when the open file holds what mok writes into a temporary file: the start of a PNG, or
+// nothing yet.  A user's file that only happens to be named like one holds other bytes.
+bool holds_start_of_png(int fd) {
+  uint8_t start[sizeof png_signature];
+  ssize_t n;
+  do {
+    n = ::pread(fd, start, sizeof start, 0);
+  } while (n < 0 && errno == EINTR);
+  return n >= 0 && std::memcmp(start, png_signature, static_cast<std::size_t>(n)) == 0;
+}
+
 // Removes the stale temporary files in the folder, never the display file itself whatever its
-// name.  A run still writing holds a lock on its file, and its file is new, so it is never taken.
+// name, nor a file that holds anything but the start of a PNG.  A run still writing holds a lock
+// on its file, and its file is new, so it is never taken.
 void remove_stale_temporaries(int dir_fd, const std::string& display_name) {
   const int fd = ::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
@@ -373,7 +364,7 @@ void remove_stale_temporaries(int dir_fd, const std::string& display_name) {
     if (file < 0) continue;
     struct stat opened {};
     if (::fstat(file, &opened) == 0 && opened.st_ino == st.st_ino && opened.st_dev == st.st_dev &&
-        ::flock(file, LOCK_EX | LOCK_NB) == 0) {
+        ::flock(file, LOCK_EX | LOCK_NB) == 0 && holds_start_of_png(file)) {
       ::unlinkat(dir_fd, entry->d_name, 0);
     }
     ::close(file);
@@ -398,8 +389,9 @@ save_result replace_file(int dir_fd, const std::string& name, const std::vector<
   // is; replacing a file costs the file system a flush of the new one.
   if (replacing && holds_exactly(dir_fd, name.c_str(), old, bytes)) return save_result{};
 
-  temporary_guard temp(dir_fd);
-  const int fd = temp.create();
+  const signals_held held;
+  char temporary[temporary_name_size];
+  const int fd = create_temporary(dir_fd, temporary);
   if (fd < 0) return failure(std::strerror(errno));
   // Held until the file is closed, so a later run's clean-up passes it by.
   ::flock(fd, LOCK_EX | LOCK_NB);
@@ -415,22 +407,11 @@ save_result replace_file(int dir_fd, const std::string& name, const std::vector<
   // No fsync: the rename alone keeps a reader or a killed run from seeing a torn picture, and
   // ext4 and the like commit a file renamed over another before the rename.  The picture is
   // made again by the next run, so it is not worth a wait on the disk at every run.
-  bool ok = write_all(fd, bytes.data(), bytes.size());
-  int error = errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    error = errno;
-  }
-  if (ok && ::renameat(dir_fd, temp.name(), dir_fd, name.c_str()) != 0) {
-    ok = false;
-    error = errno;
-  }
-  if (ok) {
-    temp.disarm();
-    return save_result{};
-  }
-  ::unlinkat(dir_fd, temp.name(), 0);
-  temp.disarm();
+  int error = write_all(fd, bytes.data(), bytes.size());
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && ::renameat(dir_fd, temporary, dir_fd, name.c_str()) != 0) error = errno;
+  if (error == 0) return save_result{};
+  ::unlinkat(dir_fd, temporary, 0);
   return failure(std::strerror(error));
 }
 
@@ -452,7 +433,7 @@ display_check prepare_display_file(const std::string& path) {
     return check;
   }
   const std::string dir = directory_of(target.file);
-  if (const int error = make_directories(dir)) {
+  if (const int error = make_directories(dir, check.folders_made)) {
     check.state = state_after(error);
     check.reason = std::strerror(error);
     return check;
@@ -460,10 +441,18 @@ display_check prepare_display_file(const std::string& path) {
   if (::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
     check.state = display_state::unwritable;
     check.reason = std::strerror(errno);
+    remove_folders_made(check);
     return check;
   }
   check.state = display_state::ready;
   return check;
+}
+
+void remove_folders_made(display_check& check) {
+  for (auto it = check.folders_made.rbegin(); it != check.folders_made.rend(); ++it) {
+    ::rmdir(it->c_str());
+  }
+  check.folders_made.clear();
 }
 
 const char kept_copy_chunk[5] = "mkTC";

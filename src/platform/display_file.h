@@ -34,12 +34,17 @@ enum class display_state {
 
 struct display_check {
   display_state state = display_state::unusable;
-  std::string reason;  // why not, for the user
+  std::string reason;                     // why not, for the user
+  std::vector<std::string> folders_made;  // for the file, when ready: outermost first
 };
 
 // Follows the path's links to the file they lead to, makes that file's missing folders and
-// checks that a new file can be made beside it.  An unusable path gets no folder made.
+// checks that a new file can be made beside it.  A path that is not ready keeps no folder made.
 display_check prepare_display_file(const std::string& path);
+
+// Removes the folders that prepare_display_file made, innermost first, those still empty: for a
+// display file that could not be written after all.
+void remove_folders_made(display_check& check);
 
 // The PNG bytes of the plane: 640x400, 4-bit indexed, PLTE of the 16 slots (v written as 17 v),
 // tEXt "Display" = "on" or "off".  A copy of the picture made for the run's terminal may go with
@@ -63,7 +68,10 @@ struct save_result {
 // Writes the file whole or not at all: the file that the path leads to through its links is
 // replaced by a temporary file made beside it and renamed over it, with the replaced file's
 // permission bits (a new file gets 0666 less the umask).  The same picture as the file's is not
-// written again.  Temporary files that killed runs left there are removed once stale.
+// written again.  No signal but SIGKILL leaves the temporary file behind: those that would end
+// the run arrive after the rename, and SIGXFSZ fails the write.  Temporary files that runs
+// killed outright left there (those holding the start of a PNG, or nothing) are removed once
+// stale.
 save_result write_display_file(const std::string& path, const std::vector<uint8_t>& png);
 
 // Encodes the plane and writes it.

@@ -63,5 +63,23 @@ TEST(PrepareDisplayFile, FoldersMadeBeforeAFailureAreRemoved) {
   EXPECT_EQ(testing::read_file(dir.file("plain")), "a regular file");
 }
 
+// Folders made for a display file that then could not be written are removed again, innermost
+// first, but for one that something else was put into meanwhile.
+TEST(PrepareDisplayFile, FoldersMadeAreRemovedAgainWhenTheWriteFails) {
+  testing::temp_dir dir;
+  display_check check = prepare_display_file(dir.file("new/deeper/screen.png"));
+  ASSERT_EQ(check.state, display_state::ready);
+  EXPECT_EQ(check.folders_made,
+            (std::vector<std::string>{dir.file("new"), dir.file("new/deeper")}));
+  remove_folders_made(check);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("new")));
+
+  check = prepare_display_file(dir.file("new/deeper/screen.png"));
+  testing::write_file(dir.file("new/someone_else's"), "");
+  remove_folders_made(check);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("new/deeper")));
+  EXPECT_TRUE(std::filesystem::exists(dir.file("new/someone_else's")));
+}
+
 }  // namespace
 }  // namespace mok
