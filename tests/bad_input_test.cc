@@ -577,7 +577,8 @@ TEST(BadInput, StandardOutputClosedOrABrokenPipe) {
 }
 
 // A reader that keeps opening the display file while runs are killed at random moments never
-// finds a torn picture, and a run that ends normally leaves no temporary file behind.
+// finds a torn picture, and a run that ends normally leaves no temporary file behind.  Each run
+// paints a background of its own, so that each one that gets to its write must write.
 TEST(Faults, KilledRunsNeverShowATornPicture) {
   temp_dir dir;
   const mok_env env = env_in(dir);
@@ -586,9 +587,10 @@ TEST(Faults, KilledRunsNeverShowATornPicture) {
   picture_reader reader(env.screen);
   std::mt19937 random(1995);
   std::uniform_int_distribution<int> delay_us(0, 3000);
-  const std::vector<std::string> picture = {"/S007",         "/F9112", "/X1888", "/Y2666",
-                                            "/L72034f$%D5%", "/M0fff", "/V1222"};
+  std::vector<std::string> picture = {"/S007",         "/F9112", "/X1888", "/Y2666",
+                                      "/L72034f$%D5%", "/M0fff", "/V1222"};
   for (int i = 0; i < 60; ++i) {
+    picture[0] = std::string("/S") + "0123456789abcdef"[i / 16] + "0123456789abcdef"[i % 16] + "7";
     const int pid = spawn_mok(picture, env);
     ASSERT_GT(pid, 0);
     std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
@@ -603,6 +605,7 @@ TEST(Faults, KilledRunsNeverShowATornPicture) {
   for (const std::string& name : files_below(dir.path())) {
     if (name != "screen.png" && name != "console.log") std::filesystem::remove(dir.file(name));
   }
+  picture[0] = "/Sfff";
   ASSERT_EQ(run_mok(picture, env).status, 0);
   EXPECT_EQ(files_below(dir.path()), (std::vector<std::string>{"console.log", "screen.png"}));
 }

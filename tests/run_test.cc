@@ -1,5 +1,6 @@
 // The run as a user sees it: the built program, its display file and its console device.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -75,26 +76,53 @@ TEST(Run, DisplayFileThatCannotBeMadeEndsNormallyWhenNothingIsPainted) {
   EXPECT_EQ(read_file(env.console).value_or("?"), clear_screen + cursor_on + keys_on);
 }
 
+// Runs killed outright, each painting a background of its own so that each must write: one in
+// two at a spread-out moment, the other in the middle of its write, where a preloaded library
+// holds it.  The display file holds a whole picture after every kill: the one kept before, or
+// the new one where the run got past its write.
 TEST(Run, AKilledRunLeavesThePreviousPictureWhole) {
   temp_dir dir;
   const mok_env env = env_in(dir);
-  ASSERT_EQ(run_mok({}, env).status, 0);
-  const std::string first = read_file(env.screen).value_or("");
-  ASSERT_FALSE(first.empty());
+  ASSERT_EQ(run_mok({"/S000"}, env).status, 0);
+  rgb4 kept{0, 0, 0};
 
-  // Kill runs at spread-out moments, some of them while the picture is being written.
+  int notify[2];
+  ASSERT_EQ(::pipe(notify), 0);  // inherited by the runs: the preload writes to it
+  mok_env stalled = env;
+  stalled.extra = {std::string("LD_PRELOAD=") + MOK_FAIL_WRITE,
+                   "MOK_TEST_STALL_FD=" + std::to_string(notify[1])};
   std::mt19937 random(20261220);
   std::uniform_int_distribution<int> delay_us(0, 4000);
   for (int i = 0; i < 40; ++i) {
-    const int pid = spawn_mok({}, env);
+    const rgb4 colour{static_cast<uint8_t>(i / 16), static_cast<uint8_t>(i % 16), 15};
+    const std::string option =
+        std::string("/S") + "0123456789abcdef"[colour.r] + "0123456789abcdef"[colour.g] + "f";
+    const bool in_the_write = i % 2 == 1;
+    const int pid = spawn_mok({option}, in_the_write ? stalled : env);
     ASSERT_GT(pid, 0);
-    std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
+    if (in_the_write) {
+      pollfd p{notify[0], POLLIN, 0};
+      ASSERT_EQ(::poll(&p, 1, 10000), 1) << "run " << i << " never reached the write";
+      char byte;
+      ASSERT_EQ(::read(notify[0], &byte, 1), 1);
+    } else {
+      std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
+    }
     ::kill(pid, SIGKILL);
     wait_mok(pid);
     const auto image = read_display_file(env.screen);
     ASSERT_TRUE(image.has_value()) << "torn display file after kill " << i;
     EXPECT_EQ(image->display_text, "on");
+    const rgb4 now = image->screen.palette[0];
+    if (in_the_write) {
+      EXPECT_EQ(now, kept) << "kill " << i;
+    } else {
+      EXPECT_TRUE(now == kept || now == colour) << "kill " << i;
+    }
+    kept = now;
   }
+  ::close(notify[0]);
+  ::close(notify[1]);
 }
 
 }  // namespace
