@@ -45,7 +45,7 @@ TEST(KittyBackground, StaysBehindEditorsClearAndScrolling) {
       pending_input_command(dir.file("typed")) + "\n" + quoted(*vim) +
       " -u NONE -N -i NONE -n -c " + quoted(vim_quits_on_file) + " " +
       quoted(dir.file("note.txt")) + "\nclear\nseq 1 300\necho scrolled\nawait go-clear\n" +
-      quoted(MOK_BINARY) + " /C\necho cleared\nexec sleep 60\n";
+      quoted(MOK_BINARY) + " /C\necho cleared\n" + stay_open;
   kitty_session term(x, dir, *kitty, script);
   ASSERT_TRUE(wait_until([&] { return read_file(dir.file("status")) || !term.running(); },
                          std::chrono::duration_cast<milliseconds>(start_timeout)))
@@ -121,12 +121,12 @@ TEST(KittyBackground, ReachesTheConsolesOwnWindow) {
 
   const std::string script = script_head(dir) + "await go\n" + quoted(MOK_BINARY) + " " +
                              paper_options + " 2>" + quoted(dir.file("mok.err")) + "\necho $? >" +
-                             quoted(dir.file("status")) + "\necho painted\nexec sleep 60\n";
+                             quoted(dir.file("status")) + "\necho painted\n" + stay_open;
   // The second window says it is there, and once mok has ended it draws the row of blocks: a
   // picture kitty took by then lies beneath it, in the screenshot that shows the row.
   write_file(dir.file("second.sh"), "echo second\nwhile [ ! -e " + quoted(dir.file("status")) +
                                         " ]; do sleep 0.05; done\nprintf '\\033[2J'\n" +
-                                        text_row_command() + "\nexec sleep 60\n");
+                                        text_row_command() + "\n" + stay_open);
   kitty_session term(x, dir, *kitty, script);
   ASSERT_TRUE(
       wait_until([&] { return read_file(dir.file("window-size")).has_value() || !term.running(); },
@@ -186,7 +186,7 @@ TEST(KittyBackground, OverTheTerminalWhereTheUserChoseIt) {
       script_head(dir) + "unset KITTY_LISTEN_ON\nMOK_TERMINAL_GRAPHICS=background " +
       quoted(MOK_BINARY) + " " + paper_options + " 2>" + quoted(dir.file("mok.err")) +
       "\necho $? >" + quoted(dir.file("status")) + "\n" + pending_input_command(dir.file("typed")) +
-      "\nclear\necho cleared\nexec sleep 60\n";
+      "\nclear\necho cleared\n" + stay_open;
   // Remote control over the terminal; the socket is there for the test's own `kitty @`.
   kitty_session term(x, dir, *kitty, script,
                      {"allow_remote_control=yes", "listen_on=unix:" + dir.file("kitty")});
@@ -233,11 +233,11 @@ TEST(KittyBackground, InsideTmuxThroughTheSocketWithNothingShownAsText) {
       quoted(MOK_BINARY) + " " + paper_options + " 2>>" + quoted(dir.file("mok.err")) +
       "\necho $? >>" + quoted(dir.file("status")) + "\n" + tmux_at +
       " display -p '#{pane_title}' >" + quoted(dir.file("title-after")) + "\n" +
-      pending_input_command(dir.file("typed")) + "\necho inside-tmux\nexec sleep 60\n";
+      pending_input_command(dir.file("typed")) + "\necho inside-tmux\n" + stay_open;
   write_file(dir.file("inner.sh"), inner);
   const std::string script = script_head(dir) + tmux_at + " -f " + quoted(dir.file("tmux.conf")) +
-                             " new-session -x 80 -y 25 sh " + quoted(dir.file("inner.sh")) +
-                             "\nexec sleep 60\n";
+                             " new-session -x 80 -y 25 sh " + quoted(dir.file("inner.sh")) + "\n" +
+                             stay_open;
   kitty_session term(x, dir, *kitty, script);
   ASSERT_TRUE(
       wait_until([&] { return read_file(dir.file("typed")).has_value() || !term.running(); },

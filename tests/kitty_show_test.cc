@@ -29,7 +29,7 @@ TEST(KittyShow, EveryWindowShowsTheDisplayAtItsOwnCellSize) {
                             quoted(dir.file("mok.err")) + "\necho $? >" +
                             quoted(dir.file("status")) + "\necho painted\nawait go-clear\n" +
                             quoted(MOK_BINARY) + " /C\necho $? >>" + quoted(dir.file("status")) +
-                            "\necho cleared\nexec sleep 60\n";
+                            "\necho cleared\n" + stay_open;
   // The second shows the display each time it is told, after noting its window size.
   std::string second = "unset MOK_CONSOLE MOK_TERMINAL_GRAPHICS\nexport MOK_SCREEN=" +
                        quoted(dir.file("screen.png")) + "\nawait() { while [ ! -e " +
@@ -41,7 +41,7 @@ TEST(KittyShow, EveryWindowShowsTheDisplayAtItsOwnCellSize) {
               quoted(dir.file("show.err")) + "\necho $? >>" + quoted(dir.file("show.status")) +
               "\necho shown-" + step + "\n";
   }
-  second += "exec sleep 60\n";
+  second += stay_open;
   write_file(dir.file("second.sh"), second);
 
   kitty_session term(x, dir, *kitty, first);

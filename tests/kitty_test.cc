@@ -85,7 +85,7 @@ TEST(KittyTerminal, ShowsThePictureBeneathTheText) {
     // Whatever the terminal answered would wait as typed input for the shell.
     script += pending_input_command(typed) + "\n";
     // The row of blocks comes after mok.
-    script += text_row_command() + "\n: >" + quoted(done) + "\nexec sleep 60\n";
+    script += text_row_command() + "\n: >" + quoted(done) + "\n" + stay_open;
     write_file(run_dir.file("run.sh"), script);
 
     const std::string kitty_log = run_dir.file("kitty.log");

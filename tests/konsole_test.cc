@@ -76,7 +76,7 @@ TEST(KonsoleTerminal, ShowsThePictureBeneathTheText) {
     }
     script += "env >" + quoted(run_dir.file("env")) + "\n" +
               pending_input_command(run_dir.file("typed")) + "\n" + text_row_command() + "\n: >" +
-              quoted(run_dir.file("done")) + "\nexec sleep 60\n";
+              quoted(run_dir.file("done")) + "\n" + stay_open;
     write_file(run_dir.file("run.sh"), script);
 
     std::vector<std::string> env = x_env(run_dir, x.display);

@@ -318,14 +318,26 @@ std::vector<std::string> kitty_command(const std::string& kitty, int font_size,
 }
 
 std::string pending_input_command(const std::string& path) {
-  return "python3 -c 'import os, select, sys, termios, tty\n"
+  // The terminal answers the attributes query after all it was sent before, so the bytes before
+  // that answer are all its answers to what came before. The file appears whole, by a rename,
+  // so that a test waiting for it reads it complete.
+  return "python3 -c 'import os, re, select, sys, termios, time, tty\n"
          "old = termios.tcgetattr(0)\n"
          "tty.setraw(0)\n"
+         "os.write(0, b\"\\x1b[c\")\n"
+         "answer = re.compile(rb\"\\x1b\\[\\?[0-9;]*c\\Z\")\n"
          "got = b\"\"\n"
-         "while select.select([0], [], [], 0.5)[0]:\n"
-         "    got += os.read(0, 4096)\n"
+         "end = time.monotonic() + " +
+         std::to_string(render_timeout.count()) +
+         "\n"
+         "while not answer.search(got) and time.monotonic() < end:\n"
+         "    if select.select([0], [], [], 0.1)[0]:\n"
+         "        got += os.read(0, 4096)\n"
          "termios.tcsetattr(0, termios.TCSANOW, old)\n"
-         "sys.stdout.buffer.write(got)' >" +
+         "m = answer.search(got)\n"
+         "with open(sys.argv[1] + \".part\", \"wb\") as f:\n"
+         "    f.write(got[:m.start()] if m else got + b\"(no answer to ESC [ c)\")\n"
+         "os.rename(sys.argv[1] + \".part\", sys.argv[1])' " +
          quoted(path);
 }
 

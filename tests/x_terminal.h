@@ -141,9 +141,13 @@ std::vector<std::string> kitty_command(const std::string& kitty, int font_size,
                                        const std::vector<std::string>& options,
                                        const std::vector<std::string>& command);
 
-// A shell command that writes to `path` whatever input is waiting on the terminal half a second
-// on, with the terminal raw so that no line discipline holds it back: an answer of the
-// terminal's that nobody read.
+// The end of a terminal's script: the terminal stays open however long the test looks at it,
+// until the test ends it.
+inline const std::string stay_open = "exec sleep 3600\n";
+
+// A shell command that writes to `path` whatever input reached the terminal's program before the
+// terminal's answer to a query sent now (within render_timeout), with the terminal raw so that no
+// line discipline holds it back: answers of the terminal's that nobody read.
 std::string pending_input_command(const std::string& path);
 
 }  // namespace mok::testing
