@@ -1215,5 +1215,157 @@ TEST(BadInput, ShowOpensNoFIFOOrDevice) {
   }
 }
 
+// Outside text in every message, in each locale: the bytes that a terminal of that locale takes
+// for C1 controls (and C0 ones) are shown as \xHH, byte for byte; the machine's own Japanese
+// text stays as it is.
+TEST(BadInput, ControlBytesInOutsideTextInEachLocale) {
+  struct locale_row {
+    const char* name;
+    int column;  // which of each case's texts the locale shows
+    bool utf8;   // the machine's text in UTF-8 with line feeds, else Shift_JIS with CR LF
+  };
+  const locale_row locales[] = {{"C", 0, false}, {"ja_JP.SJIS", 1, false}, {"C.UTF-8", 2, true}};
+
+  temp_dir dir;
+  const mok_env plain = env_in(dir);
+  ASSERT_EQ(run_mok({"/S00f"}, plain).status, 0);
+  // A display file whose one bad chunk is named by bytes that would steer the terminal.
+  const std::string made = read_file(plain.screen).value_or("");
+  std::vector<png_part> parts = parts_of(std::vector<uint8_t>(made.begin(), made.end()));
+  ASSERT_FALSE(parts.empty());
+  parts.insert(parts.begin() + 1, png_part{"\x9b[2J", {}});
+  write_file(dir.file("chunk.png"), png_of(parts));
+
+  // Display paths, one a folder for --show; 0x9B 0x5B is a Shift_JIS pair, 0x9B 0x2E is none.
+  const auto named = [](const std::string& first) { return first + "\x9b[2J\xc2\x9b.png"; };
+  const auto shown_names = [&](const std::string& first) {
+    return std::vector<std::string>{dir.file(first + "\\x9b[2J\xc2\\x9b.png"),
+                                    dir.file(first + "\x9b[2J\xc2\\x9b.png"),
+                                    dir.file(first + "\\x9b[2J\\xc2\\x9b.png")};
+  };
+  const std::string screen = named("s");
+  const std::vector<std::string> screen_shown = shown_names("s");
+  std::filesystem::create_directory(dir.file(named("d")));
+  const std::vector<std::string> fail_write = {std::string("LD_PRELOAD=") + MOK_FAIL_WRITE,
+                                               "MOK_TEST_FULL_AFTER=0"};
+  const std::vector<std::string> show = {"MOK_TERMINAL_GRAPHICS=cells"};
+  const std::string wrong_colour =
+      "': the colour is three hexadecimal digits 0 to f: red, green, blue; see 'mok --help'\n";
+  const std::string not_a_picture = " is not a picture of mok's: ";
+
+  struct message_case {
+    const char* what;
+    std::vector<std::string> args;
+    std::vector<std::string> extra;
+    std::string screen;              // the display file's name in the folder
+    std::vector<std::string> shown;  // the outside text in each locale's column
+    std::string before, after;       // around it on standard error, or on standard output
+    bool on_output;                  // where the machine's text around it is converted
+  };
+  const message_case cases[] = {
+      {"the parameter error, CSI alone and as a pair's lead",
+       {"/S\x9b"
+        "2J\x9bHpwned"},
+       {},
+       screen,
+       {"/S\\x9b2J\\x9bHpwned", "/S\\x9b2J\x9bHpwned", "/S\\x9b2J姨pwned"},
+       "mok: '",
+       wrong_colour,
+       false},
+      // In UTF-8 the argument is read as the Shift_JIS of its characters, which has no U+009B.
+      {"the parameter error, U+009B",
+       {"/S\xc2\x9b"
+        "2J"},
+       {},
+       screen,
+       {"/S\xc2\\x9b2J", "/S\xc2\\x9b2J", "/S〓2J"},
+       "mok: '",
+       wrong_colour,
+       false},
+      {"the settings file's name",
+       {},
+       {"MOK_INIT=x\xc2\x9b"
+        "2J\xc2\x9bHpwned"},
+       screen,
+       {"x\xc2\\x9b2J\xc2\\x9bHpwned", "x\xc2\\x9b2J\xc2\x9bHpwned",
+        "x\\xc2\\x9b2J\\xc2\\x9bHpwned"},
+       "設定ファイル ",
+       " が開けません\n",
+       true},
+      {"the settings file's name, no UTF-8",
+       {},
+       {"MOK_INIT=x\x9b[2J\xff"},
+       screen,
+       {"x\\x9b[2J\xff", "x\x9b[2J\xff", "x\\x9b[2J\\xff"},
+       "設定ファイル ",
+       " が開けません\n",
+       true},
+      {"the display file that cannot be written",
+       {"/S00f"},
+       fail_write,
+       screen,
+       screen_shown,
+       "mok: cannot write the display file ",
+       ": No space left on device\n",
+       false},
+      {"the display file that cannot be left blank and off",
+       {"/C"},
+       fail_write,
+       screen,
+       screen_shown,
+       "mok: cannot leave the display file ",
+       " blank and off: No space left on device\n",
+       false},
+      {"--show of a folder",
+       {"--show"},
+       show,
+       named("d"),
+       shown_names("d"),
+       "mok: the display file ",
+       not_a_picture + "it is not a regular file\n",
+       false},
+      {"--show of a chunk's name",
+       {"--show"},
+       show,
+       "chunk.png",
+       {"\\x9b[2J", "\x9b[2J", "\\x9b[2J"},
+       "mok: the display file " + dir.file("chunk.png") + not_a_picture + "it holds a ",
+       " chunk\n",
+       false},
+  };
+  for (const locale_row& locale : locales) {
+    locale_t l = ::newlocale(LC_CTYPE_MASK, locale.name, nullptr);
+    if (l == nullptr) {
+      std::printf("%s is not on this machine (scripts/test makes it); its column not tried\n",
+                  locale.name);
+      continue;
+    }
+    ::freelocale(l);
+    const auto machine = [&](const std::string& utf8) {
+      return locale.utf8 ? utf8 : crlf(sjis(utf8));
+    };
+    for (const message_case& c : cases) {
+      SCOPED_TRACE(std::string(locale.name) + ": " + c.what);
+      std::filesystem::remove(dir.file(screen));
+      mok_env env = env_in(dir);
+      env.screen = dir.file(c.screen);
+      env.extra = c.extra;
+      env.extra.push_back(std::string("LANG=") + locale.name);
+      env.timeout_ms = 10000;
+      const process_result r = run_mok(c.args, env);
+      const std::string& shown = c.shown[locale.column];
+      if (c.on_output) {
+        EXPECT_EQ(r.out, machine(c.before) + shown + machine(c.after));
+        EXPECT_EQ(r.err, "");
+      } else {
+        EXPECT_EQ(r.err, c.before + shown + c.after);
+        if (c.args[0].rfind("/S\x9b", 0) == 0 || c.args[0].rfind("/S\xc2", 0) == 0) {
+          EXPECT_EQ(r.out, machine("パラメータが違いますよ～ん\n"));
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace mok::testing
