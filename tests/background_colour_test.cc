@@ -90,31 +90,22 @@ void check_cases(
                    << tail_of(run_dir.file("terminal.log"));
     }
 
+    // Once vim's row of blocks shows, the terminal has drawn all that came before it.
     std::optional<screenshot> shot;
     std::optional<cell_grid> grid;
-    screenshot_with_grid(x, run_dir, shot, grid);
+    screenshot_with_grid(x, run_dir, shot, grid, [&](const screenshot& s, const cell_grid& g) {
+      return share_of(s, g, c.under_vim, false) > 0.9;
+    });
     ASSERT_TRUE(shot) << tail_of(run_dir.file("import.log"));
     const std::string kept = std::string(::testing::TempDir()) + terminal + "-colour-shot.png";
     write_file(kept, read_file(run_dir.file("shot.png")).value_or(""));
     ASSERT_TRUE(grid) << "vim's row of blocks never showed whole; screenshot kept as " << kept;
-    // vim has drawn its screen: what the cells show now stays.
-    double share = 0;
-    wait_until(
-        [&] {
-          shot = take_screenshot(x, run_dir);
-          share = shot ? share_of(*shot, *grid, c.under_vim, false) : 0;
-          return share > 0.9;
-        },
-        std::chrono::duration_cast<milliseconds>(render_timeout));
-    write_file(kept, read_file(run_dir.file("shot.png")).value_or(""));
-    EXPECT_GT(share, 0.9) << "share of " << hex(c.under_vim) << " under vim; red "
-                          << (shot ? share_of(*shot, *grid, red, false) : 0) << ", own "
-                          << (shot ? share_of(*shot, *grid, own_background, false) : 0)
-                          << "; screenshot kept as " << kept;
-    if (shot) {
-      EXPECT_GT(share_of(*shot, *grid, white, true), 0.95)
-          << "the text stays on top; screenshot kept as " << kept;
-    }
+    EXPECT_GT(share_of(*shot, *grid, c.under_vim, false), 0.9)
+        << "share of " << hex(c.under_vim) << " under vim; red "
+        << share_of(*shot, *grid, red, false) << ", own "
+        << share_of(*shot, *grid, own_background, false) << "; screenshot kept as " << kept;
+    EXPECT_GT(share_of(*shot, *grid, white, true), 0.95)
+        << "the text stays on top; screenshot kept as " << kept;
     const std::string err = read_file(run_dir.file("mok.err")).value_or("");
     const bool parameter_error = c.steps.back().find("/Q") != std::string::npos;
     EXPECT_EQ(err.find("mok:") != std::string::npos, parameter_error) << err;
