@@ -1367,5 +1367,83 @@ TEST(BadInput, ControlBytesInOutsideTextInEachLocale) {
   }
 }
 
+// Whether a terminal given these bytes stands outside every string (DCS, APC, OSC) and escape
+// sequence at their end.
+bool outside_every_sequence(const std::string& bytes) {
+  enum { ground, escape, csi, text, text_escape } at = ground;
+  bool osc = false;
+  for (const char c : bytes) {
+    if (at == ground) {
+      if (c == '\x1b') at = escape;
+    } else if (at == escape) {
+      osc = c == ']';
+      at = c == '[' ? csi : c == 'P' || c == '_' || c == ']' ? text : c == '\x1b' ? escape : ground;
+    } else if (at == csi) {
+      if (c >= 0x40 && c <= 0x7e) at = ground;
+    } else if (at == text) {
+      if (c == '\x1b') at = text_escape;
+      if (c == '\a' && osc) at = ground;
+    } else {
+      at = c == '\\' ? ground : text;
+    }
+  }
+  return at == ground;
+}
+
+// A signal that ends --show while its picture goes to a terminal that reads slowly (the test,
+// which stops reading once the picture has begun, far larger than the terminal's buffer) ends
+// the run with that signal, and what the terminal got ends outside every sequence.
+TEST(Faults, ASignalDuringASlowTerminalWriteEndsTheSequence) {
+  plane p;
+  p.palette = default_palette;
+  std::mt19937 random(18);
+  for (uint8_t& v : p.pixels) v = static_cast<uint8_t>(random() % 16);
+  p.display_on = true;
+  const std::vector<uint8_t> file = encode_display_png(p);
+  const std::string whole = kitty_place_picture(encode_terminal_picture(p, {16, 32}, false));
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    temp_dir dir;
+    mok_env env = env_in(dir);
+    env.extra = {"MOK_TERMINAL_GRAPHICS=cells"};
+    write_file(env.screen, std::string(file.begin(), file.end()));
+    test_terminal terminal(16, 32);
+    env.console = terminal.name();
+    const int pid = spawn_mok({"--show"}, env);
+    ASSERT_GT(pid, 0);
+    std::string sent;
+    char buffer[65536];
+    const auto read_some = [&](int wait_ms) {
+      pollfd ready{terminal.master(), POLLIN, 0};
+      if (::poll(&ready, 1, wait_ms) <= 0) return false;
+      const ssize_t n = ::read(terminal.master(), buffer, sizeof buffer);
+      if (n > 0) sent.append(buffer, static_cast<std::size_t>(n));
+      return n > 0;
+    };
+    // The picture has begun; mok now waits on the terminal for the rest.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (sent.find("\x1b_Ga=T") == std::string::npos &&
+           std::chrono::steady_clock::now() < limit) {
+      read_some(100);
+    }
+    ASSERT_NE(sent.find("\x1b_Ga=T"), std::string::npos) << "the picture never began";
+    ASSERT_EQ(::kill(pid, signal), 0);
+    int status = 0;
+    pid_t ended = 0;
+    while ((ended = ::waitpid(pid, &status, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() < limit) {
+      read_some(20);
+    }
+    while (read_some(0)) {
+    }
+    ASSERT_EQ(ended, pid) << "mok did not end";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    EXPECT_LT(sent.size(), whole.size()) << "the signal came after the picture was whole";
+    EXPECT_TRUE(outside_every_sequence(sent))
+        << "the terminal is left inside a sequence; its last bytes: "
+        << sent.substr(sent.size() - std::min<std::size_t>(sent.size(), 40));
+  }
+}
+
 }  // namespace
 }  // namespace mok::testing

@@ -5,6 +5,7 @@
 #include "platform/console.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "platform/text_encoding.h"
+#include "platform/unfinished_sequence.h"
 
 namespace mok {
 
@@ -25,6 +27,40 @@ const char cursor_on[] = "\x1b[>5l\x1b[?25h";
 const char cursor_off[] = "\x1b[>5h\x1b[?25l";
 const char function_keys_on[] = "\x1b[>1l";
 const char function_keys_off[] = "\x1b[>1h";
+
+// The signals whose default action ends the run, caught while a string goes to the terminal.
+constexpr int ending_signals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2};
+constexpr std::size_t ending_signal_count = sizeof ending_signals / sizeof ending_signals[0];
+
+volatile sig_atomic_t caught_signal = 0;
+
+void note_signal(int signal) {
+  caught_signal = signal;
+}
+
+// Whether the bytes hold a string sequence (DCS, APC, OSC), which a signal must not cut off:
+// a terminal left inside one swallows the shell's next output.
+bool holds_a_string(const char* bytes, std::size_t n) {
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    if (bytes[i] == '\x1b' && (bytes[i + 1] == 'P' || bytes[i + 1] == '_' || bytes[i + 1] == ']')) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Writes all of it, or as much as the device takes; stops early when stop is set.  The number
+// of bytes written.
+std::size_t write_out(int fd, const char* bytes, std::size_t n, const volatile sig_atomic_t* stop) {
+  std::size_t done = 0;
+  while (done < n && (stop == nullptr || *stop == 0)) {
+    const ssize_t written = ::write(fd, bytes + done, n - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) break;  // the control is dropped without a word
+    done += static_cast<std::size_t>(written);
+  }
+  return done;
+}
 
 }  // namespace
 
@@ -126,13 +162,36 @@ void console::send_control(const char* bytes, std::size_t n) {
   if (control_fd_ < 0) return;
   // Text written so far must reach the screen before the control that follows it.
   std::fflush(out_);
-  while (n > 0) {
-    const ssize_t written = ::write(control_fd_, bytes, n);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;  // the control is dropped without a word
-    bytes += written;
-    n -= static_cast<std::size_t>(written);
+  if (!holds_a_string(bytes, n)) {
+    write_out(control_fd_, bytes, n, nullptr);
+    return;
   }
+  // A signal that would end the run meanwhile is caught instead (where nothing else has taken
+  // it), interrupts the write, and ends the run once the sequence it cut is ended too.  A second
+  // one while that is written takes its default action at once.
+  struct sigaction previous[ending_signal_count];
+  bool caught[ending_signal_count] = {};
+  struct sigaction catching {};
+  catching.sa_handler = note_signal;  // no SA_RESTART: a blocked write returns
+  sigemptyset(&catching.sa_mask);
+  for (const int signal : ending_signals) sigaddset(&catching.sa_mask, signal);
+  caught_signal = 0;
+  for (std::size_t i = 0; i < ending_signal_count; ++i) {
+    if (::sigaction(ending_signals[i], nullptr, &previous[i]) == 0 &&
+        previous[i].sa_handler == SIG_DFL) {
+      caught[i] = ::sigaction(ending_signals[i], &catching, nullptr) == 0;
+    }
+  }
+  const std::size_t written = write_out(control_fd_, bytes, n, &caught_signal);
+  const int signal = caught_signal;
+  for (std::size_t i = 0; i < ending_signal_count; ++i) {
+    if (caught[i]) ::sigaction(ending_signals[i], &previous[i], nullptr);
+  }
+  if (signal == 0) return;
+  const std::string end = unfinished_sequence_end(std::string_view(bytes, written),
+                                                  std::string_view(bytes + written, n - written));
+  write_out(control_fd_, end.data(), end.size(), nullptr);
+  ::raise(signal);
 }
 
 void console::emit(std::FILE* to, const char* bytes, std::size_t n) {
