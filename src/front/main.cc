@@ -92,6 +92,8 @@ outside_world read_outside_world(bool with_settings) {
   w.terminal.konsole_version = value_of("KONSOLE_VERSION");
   w.terminal.tmux = value_of("TMUX");
   w.terminal.sty = value_of("STY");
+  w.terminal.mlterm = value_of("MLTERM");
+  w.terminal.terminology = value_of("TERMINOLOGY");
   w.terminal.konsole = read_konsole_env();
   w.charset = mok::user_locale_charset();
   if (with_settings) w.settings = find_settings();

@@ -103,6 +103,11 @@ colour_way choose_colour_way(const terminal_env& env, bool console_is_terminal) 
   }
   // The Linux console takes OSC as its own palette commands, and a dumb terminal shows them.
   if (inside_screen(env) || env.term == "linux" || env.term == "dumb") return colour_way::none;
+  // Once set there, the colour would stay after /C.
+  if (!env.mlterm.empty() || starts_with(env.term, "mlterm") || !env.terminology.empty() ||
+      env.term_program == "terminology") {
+    return colour_way::none;
+  }
   return inside_tmux(env) ? colour_way::tmux_passthrough : colour_way::direct;
 }
 

@@ -26,6 +26,8 @@ struct terminal_env {
   std::string konsole_version;  // KONSOLE_VERSION
   std::string tmux;             // TMUX
   std::string sty;              // STY: GNU screen
+  std::string mlterm;           // MLTERM: mlterm's version
+  std::string terminology;      // TERMINOLOGY: set by Terminology
   konsole_env konsole;          // Konsole's folders and the console's session in it
 };
 
@@ -87,7 +89,9 @@ std::string kitty_background_removal(const std::string& window_match, bool no_re
 enum class colour_way { none, direct, tmux_passthrough };
 
 // MOK_TERMINAL_GRAPHICS none and picture leave the colour alone; so do GNU screen, the Linux
-// console and a console that is no terminal.  Inside tmux it goes through the passthrough only:
+// console and a console that is no terminal, and mlterm and Terminology, which take the colour
+// but not the sequence that gives the terminal its own back (also inside tmux, which keeps
+// their variables).  Inside tmux it goes through the passthrough only:
 // tmux would keep it for the pane, not for the terminal.
 colour_way choose_colour_way(const terminal_env& env, bool console_is_terminal);
 

@@ -314,6 +314,10 @@ TEST(TerminalGraphics, WhereTheBackgroundColourGoes) {
     e.sty = sty;
     return e;
   };
+  const auto with = [](terminal_env e, std::string terminal_env::*field, const char* value) {
+    e.*field = value;
+    return e;
+  };
   const colour_way none = colour_way::none, direct = colour_way::direct,
                    tmux = colour_way::tmux_passthrough;
   struct test_case {
@@ -338,6 +342,17 @@ TEST(TerminalGraphics, WhereTheBackgroundColourGoes) {
       {"tmux by TERM alone", env("", "screen-256color", "", ""), true, tmux},
       {"tmux, the picture alone", env("picture", "tmux-256color", in_tmux, ""), true, none},
       {"GNU screen", env("", "screen", "", "1.pts-0.host"), true, none},
+      // They keep a colour set and cannot give their own back.
+      {"mlterm", env("", "mlterm", "", ""), true, none},
+      {"mlterm by MLTERM", with(env("", "xterm", "", ""), &terminal_env::mlterm, "3.9.0"), true,
+       none},
+      {"tmux in mlterm",
+       with(env("", "tmux-256color", in_tmux, ""), &terminal_env::mlterm, "3.9.0"), true, none},
+      {"Terminology", with(env("", "xterm-256color", "", ""), &terminal_env::terminology, "1"),
+       true, none},
+      {"Terminology by TERM_PROGRAM",
+       with(env("", "xterm-256color", "", ""), &terminal_env::term_program, "terminology"), true,
+       none},
   };
   for (const test_case& c : cases) {
     SCOPED_TRACE(c.name);
