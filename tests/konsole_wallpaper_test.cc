@@ -1,0 +1,370 @@
+// The picture as the wallpaper of Konsole's colour scheme: Konsole under Xvfb runs a shell
+// script step by step, each step waited for by the test, and screenshots show the picture
+// beneath the text under vim, after clear and a screenful of output, replaced by the next run,
+// gone after /C, inside tmux, and the user's own colours everywhere else.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "mok_process.h"
+#include "x_terminal.h"
+
+namespace mok::testing {
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr rgb blue{0, 0, 255};
+constexpr rgb green{0, 255, 0};
+constexpr rgb white{255, 255, 255};
+constexpr rgb scheme_red{178, 24, 24};  // Color1 of Konsole's BlackOnWhite
+// The user's own scheme in the wallpaper tests: a background no picture here is painted with.
+constexpr rgb user_background = kitty_background;
+
+// Konsole's cells: 90x28, more than mok's 80x25, so that the user's background shows beyond the
+// picture; the default margin and strip for scrolled lines, so that the cells start a few pixels
+// from the picture's corner; no scroll bar.
+constexpr int columns = 90;
+constexpr int rows = 28;
+
+// A profile named mok, made the default in konsolerc, with the scheme named `scheme`; the
+// scheme's text is written beside it where given (else one of Konsole's own).
+void write_profile(const temp_dir& dir, const std::string& scheme, const std::string& text) {
+  std::filesystem::create_directories(dir.file("data/konsole"));
+  std::filesystem::create_directories(dir.file("config"));
+  if (!text.empty()) write_file(dir.file("data/konsole/" + scheme + ".colorscheme"), text);
+  write_file(dir.file("data/konsole/mok.profile"),
+             "[Appearance]\nColorScheme=" + scheme +
+                 "\nFont=DejaVu Sans Mono,10,-1,5,50,0,0,0,0,0\n"
+                 "[General]\nName=mok\nParent=FALLBACK/\nTerminalColumns=" +
+                 std::to_string(columns) + "\nTerminalRows=" + std::to_string(rows) +
+                 "\n[Scrolling]\nScrollBarPosition=2\n");
+  write_file(dir.file("config/konsolerc"),
+             "[Desktop Entry]\nDefaultProfile=mok.profile\n[KonsoleWindow]\n"
+             "ShowMenuBarByDefault=false\n");
+}
+
+const std::string user_scheme =
+    "[Background]\nColor=51,102,153\n[BackgroundIntense]\nColor=51,102,153\n"
+    "[Foreground]\nColor=255,255,255\n[ForegroundIntense]\nColor=255,255,255\n"
+    "[General]\nDescription=the user's\nOpacity=1\n";
+
+// A row of full blocks, as text_row_command prints it, in the given SGR colour.
+std::string block_row(const std::string& sgr) {
+  std::string blocks;
+  for (int i = 0; i < 80; ++i) blocks += "\\342\\226\\210";
+  return "printf '\\033[?25l\\033[" + std::to_string(text_row + 1) + ";1H\\033[" + sgr + "m" +
+         blocks + "\\033[0m'";
+}
+
+// Where the 80 blocks of the text row in `colour` lie: the rows of the screen that hold one
+// unbroken run of that colour as wide as 80 cells, whatever text and cursor lie elsewhere.
+std::optional<cell_grid> grid_of(const screenshot& shot, rgb colour) {
+  int x0 = -1, x1 = -1, y0 = -1, y1 = -1;
+  for (int y = 0; y < shot.height; ++y) {
+    int first = -1, last = -1, hits = 0;
+    for (int x = 0; x < shot.width; ++x) {
+      if (!near(shot.at(x, y), colour, 3)) continue;
+      if (first < 0) first = x;
+      last = x;
+      ++hits;
+    }
+    const int width = last - first + 1;
+    if (first < 0 || hits != width || width < 80 * 4 || width % 80 != 0) continue;
+    if (y0 >= 0 && (y != y1 + 1 || first != x0 || last != x1)) return std::nullopt;
+    if (y0 < 0) y0 = y, x0 = first, x1 = last;
+    y1 = y;
+  }
+  if (y0 < 0) return std::nullopt;
+  cell_grid g;
+  g.cell_width = (x1 - x0 + 1) / 80;
+  g.cell_height = y1 - y0 + 1;
+  g.left = x0;
+  g.top = y0 - text_row * g.cell_height;
+  if (g.top < 0 || g.top + rows * g.cell_height > shot.height ||
+      g.left + columns * g.cell_width > shot.width) {
+    return std::nullopt;
+  }
+  return g;
+}
+
+// The share of the pixels in a rectangle that are near the colour.
+double share_in(const screenshot& shot, int x0, int y0, int x1, int y1, rgb colour,
+                int tolerance = 48) {
+  long hits = 0, all = 0;
+  for (int y = std::max(y0, 0); y < std::min(y1, shot.height); ++y) {
+    for (int x = std::max(x0, 0); x < std::min(x1, shot.width); ++x) {
+      ++all;
+      hits += near(shot.at(x, y), colour, tolerance);
+    }
+  }
+  return all == 0 ? 0 : static_cast<double>(hits) / all;
+}
+
+// What a step's screen must show.
+struct look {
+  double picture_share = 0;  // of mok's 80x25 cells but the text row, in `picture`
+  rgb picture{};
+  rgb beyond = user_background;  // beyond the 80x25 cells and in the margin: the user's own
+};
+
+// The steps of a script: what each runs, then the row of blocks, then a word to the test and a
+// wait for the test's word to go on.
+std::string script_head(const temp_dir& dir) {
+  return "export MOK_SCREEN=" + quoted(dir.file("screen.png")) + "\nawait() { while [ ! -e " +
+         quoted(dir.path()) + "/\"$1\" ]; do sleep 0.05; done; }\n";
+}
+
+std::string shell_step(const temp_dir& dir, int n, const std::string& command,
+                       const std::string& block_sgr) {
+  const std::string i = std::to_string(n);
+  return command + "\n" + block_row(block_sgr) + "\n: >" + quoted(dir.file("step" + i)) +
+         "\nawait next" + i + "\n";
+}
+
+// vim showing a file whose row of blocks lies on the text row, which says it has started and
+// quits once the test has looked (it looks for the word every tenth of a second).
+std::string vim_step(const temp_dir& dir, int n) {
+  const std::string i = std::to_string(n);
+  std::string blocks;
+  for (int c = 0; c < 80; ++c) blocks += "\\342\\226\\210";
+  const std::string file = dir.file("vim.txt");
+  return "printf '" + std::string(text_row, '\n') + blocks + "\\n' >" + quoted(file) +
+         "\nvim -u NONE -i NONE -N -n -c " +
+         quoted("call writefile([], '" + dir.file("step" + i) + "')") + " -c " +
+         quoted("call timer_start(100, {-> filereadable('" + dir.file("next" + i) +
+                "') ? execute('qa!') : 0}, {'repeat': -1})") +
+         " " + quoted(file) + "\n";
+}
+
+std::string script_end(const temp_dir& dir) {
+  return pending_input_command(dir.file("typed")) + "\n: >" + quoted(dir.file("done")) +
+         "\nexec sleep 60\n";
+}
+
+// Konsole running `script`, from a shell that has nothing of the test's terminal, multiplexer or
+// mok settings; the blocks of the text row are white (the user's foreground) or, with SGR 31,
+// red.
+class konsole_run {
+ public:
+  konsole_run(const x_server& x, const temp_dir& dir, const std::string& script,
+              const std::string& block_sgr)
+      : x_(x), dir_(dir), block_sgr_(block_sgr) {
+    write_file(dir.file("run.sh"),
+               "unset TMUX STY MOK_CONSOLE MOK_TERMINAL_GRAPHICS KITTY_WINDOW_ID KITTY_LISTEN_ON\n"
+               "env >" +
+                   quoted(dir.file("env")) + "\n" + script);
+    const auto konsole = find_program("konsole");
+    const auto dbus_launch = find_program("dbus-launch");
+    std::vector<std::string> env = x_env(dir, x.display);
+    env.push_back("QT_QPA_PLATFORM=xcb");
+    term_.emplace(std::vector<std::string>{*dbus_launch, "--exit-with-session", *konsole,
+                                           "--separate", "--hide-menubar", "--hide-tabbar",
+                                           "--profile", "mok", "-e", "sh", dir.file("run.sh")},
+                  env, dir.file("konsole.log"));
+  }
+
+  // Waits for step n's row of blocks and then until the screen looks as it should, for
+  // render_timeout at the most: an empty string, or what is wrong.
+  std::string check(int n, const look& want, const std::string& keep_as = "") {
+    const std::string step = dir_.file("step" + std::to_string(n));
+    wait_until([&] { return read_file(step) || term_->status(); },
+               std::chrono::duration_cast<milliseconds>(start_timeout));
+    if (!read_file(step)) {
+      return "the script never reached step " + std::to_string(n) + ": " +
+             tail_of(dir_.file("konsole.log"));
+    }
+    std::string wrong = "no screenshot";
+    std::optional<screenshot> shot;
+    wait_until(
+        [&] {
+          shot = take_screenshot(x_, dir_);
+          if (!shot) return false;
+          wrong = looks_wrong(*shot, want);
+          return wrong.empty();
+        },
+        std::chrono::duration_cast<milliseconds>(render_timeout));
+    if (shot) {
+      const char* folder = std::getenv("MOK_SCREENSHOTS");
+      const std::string name =
+          keep_as.empty() ? "konsole-step" + std::to_string(n) + ".png" : keep_as;
+      const std::string path =
+          (folder != nullptr && !keep_as.empty() ? std::string(folder) + "/"
+                                                 : std::string(::testing::TempDir())) +
+          name;
+      const std::optional<cell_grid> g = grid_of(*shot, rgb_of_blocks());
+      const int w = g ? g->left + columns * g->cell_width + 2 : shot->width;
+      const int h = g ? g->top + rows * g->cell_height + 2 : shot->height;
+      write_rgb_png(*shot, 0, 0, std::min(w, shot->width), std::min(h, shot->height), path);
+      if (!wrong.empty()) wrong += "; screenshot kept as " + path;
+    }
+    write_file(dir_.file("next" + std::to_string(n)), "");
+    return wrong;
+  }
+
+  // The end: what was left in the shell's input.
+  std::optional<std::string> typed() {
+    wait_until([&] { return read_file(dir_.file("done")) || term_->status(); },
+               std::chrono::duration_cast<milliseconds>(start_timeout));
+    return read_file(dir_.file("typed"));
+  }
+
+  bool started() { return term_->started(); }
+
+ private:
+  rgb rgb_of_blocks() const { return block_sgr_ == "31" ? scheme_red : white; }
+
+  std::string looks_wrong(const screenshot& shot, const look& want) const {
+    const std::optional<cell_grid> found = grid_of(shot, rgb_of_blocks());
+    if (!found) return "the row of blocks does not show";
+    const cell_grid& g = *found;
+    const std::string where = "cells " + std::to_string(g.cell_width) + "x" +
+                              std::to_string(g.cell_height) + " at " + std::to_string(g.left) +
+                              "," + std::to_string(g.top);
+    const double in_picture = share_of(shot, g, want.picture, false);
+    if (in_picture < want.picture_share) {
+      return where + ": " + std::to_string(in_picture) + " of mok's cells are " + hex(want.picture);
+    }
+    // The picture's first cell on the first cell, its last column's on the last column.
+    if (!(want.picture == want.beyond)) {
+      for (const int x : {g.left, g.left + 80 * g.cell_width - 1}) {
+        if (!near(shot.at(x, g.top), want.picture)) {
+          return where + ": the pixel at " + std::to_string(x) + "," + std::to_string(g.top) +
+                 " is " + hex(shot.at(x, g.top)) + ", not the picture's " + hex(want.picture);
+        }
+      }
+    }
+    // Beyond the 80x25 cells, in the margin above and left of the first cell, the user's own
+    // background, as the user's scheme has it.
+    const int right = g.left + 80 * g.cell_width, bottom = g.top + 25 * g.cell_height;
+    const struct {
+      const char* name;
+      int x0, y0, x1, y1;
+    } parts[] = {
+        {"right of the picture", right, g.top, g.left + columns * g.cell_width, bottom},
+        {"below the picture", g.left, bottom, right, g.top + rows * g.cell_height},
+        {"the column left of the first cell", g.left - 1, g.top, g.left, bottom},
+        {"the row above the first cell", g.left, g.top - 1, right, g.top},
+    };
+    for (const auto& p : parts) {
+      const double share = share_in(shot, p.x0, p.y0, p.x1, p.y1, want.beyond, 2);
+      // seq's numbers and vim's lines may lie beyond the picture; none above or left of it.
+      if (share < 0.9) {
+        return where + ": " + p.name + " is " + std::to_string(share) + " the user's background " +
+               hex(want.beyond);
+      }
+    }
+    return "";
+  }
+
+  const x_server& x_;
+  const temp_dir& dir_;
+  std::string block_sgr_;
+  std::optional<child> term_;
+};
+
+std::string konsole_missing() {
+  if (!find_program("konsole") || !find_program("dbus-launch")) {
+    return "needs konsole and dbus-launch (Debian: konsole dbus-x11)";
+  }
+  return "";
+}
+
+std::string mok_call(const temp_dir& dir, const std::string& args) {
+  return quoted(MOK_BINARY) + " " + args + " 2>>" + quoted(dir.file("mok.err")) + "; echo $? >>" +
+         quoted(dir.file("statuses"));
+}
+
+// Blue paper with yellow rules under each row; then green paper.
+const char blue_paper[] = "/S00f /X0ff0";
+const char green_paper[] = "/S0f0 /X0ff0";
+
+TEST(KonsoleWallpaperTerminal, ThePictureStaysBeneathEverythingUntilC) {
+  if (const std::string missing = konsole_missing(); !missing.empty()) GTEST_SKIP() << missing;
+  const temp_dir dir;
+  x_server x;
+  start_x(dir, x);
+  if (!x.failure.empty()) GTEST_SKIP() << x.failure;
+  write_profile(dir, "Mine", user_scheme);
+
+  const std::string script = script_head(dir) + shell_step(dir, 0, mok_call(dir, blue_paper), "0") +
+                             vim_step(dir, 1) + shell_step(dir, 2, "clear; seq 1 300", "0") +
+                             shell_step(dir, 3, mok_call(dir, green_paper), "0") +
+                             shell_step(dir, 4, mok_call(dir, "/C"), "0") + script_end(dir);
+  konsole_run konsole(x, dir, script, "0");
+  ASSERT_TRUE(konsole.started());
+  const std::string at_start = konsole.check(0, {0.8, blue});
+  if (at_start.find("never reached") != std::string::npos) GTEST_SKIP() << at_start;
+  EXPECT_EQ(at_start, "") << "after the first run";
+  EXPECT_EQ(konsole.check(1, {0.8, blue}, "konsole-vim-over-writing-paper.png"), "") << "under vim";
+  EXPECT_EQ(konsole.check(2, {0.8, blue}), "") << "after clear and seq 1 300";
+  EXPECT_EQ(konsole.check(3, {0.8, green}), "") << "replaced by a second run";
+  EXPECT_EQ(konsole.check(4, {0.95, user_background}), "") << "gone after /C";
+  EXPECT_EQ(konsole.typed().value_or("(not read)"), "") << "bytes left in the shell's input";
+  EXPECT_EQ(read_file(dir.file("statuses")).value_or(""), "0\n0\n1\n");
+  EXPECT_EQ(read_file(dir.file("mok.err")).value_or(""), "");
+  EXPECT_NE(read_file(dir.file("env")).value_or("").find("KONSOLE_VERSION="), std::string::npos);
+}
+
+TEST(KonsoleWallpaperTerminal, ThroughTmuxsPassthrough) {
+  if (const std::string missing = konsole_missing(); !missing.empty()) GTEST_SKIP() << missing;
+  const auto tmux = find_program("tmux");
+  if (!tmux) GTEST_SKIP() << "needs tmux";
+  const temp_dir dir;
+  x_server x;
+  start_x(dir, x);
+  if (!x.failure.empty()) GTEST_SKIP() << x.failure;
+  write_profile(dir, "Mine", user_scheme);
+
+  write_file(dir.file("tmux.conf"), "set -g allow-passthrough on\nset -g status off\n");
+  write_file(dir.file("inner.sh"),
+             script_head(dir) + shell_step(dir, 0, mok_call(dir, blue_paper), "0") +
+                 shell_step(dir, 1, mok_call(dir, "/C"), "0") + script_end(dir));
+  konsole_run konsole(x, dir,
+                      quoted(*tmux) + " -S " + quoted(dir.file("tmux.sock")) + " -f " +
+                          quoted(dir.file("tmux.conf")) + " new-session sh " +
+                          quoted(dir.file("inner.sh")) + "\n",
+                      "0");
+  ASSERT_TRUE(konsole.started());
+  const std::string at_start = konsole.check(0, {0.8, blue});
+  if (at_start.find("never reached") != std::string::npos) GTEST_SKIP() << at_start;
+  EXPECT_EQ(at_start, "") << "inside tmux";
+  EXPECT_EQ(konsole.check(1, {0.95, user_background}), "") << "gone after /C";
+  EXPECT_EQ(konsole.typed().value_or("(not read)"), "") << "bytes left in the shell's input";
+  EXPECT_EQ(read_file(dir.file("statuses")).value_or(""), "0\n1\n");
+  EXPECT_EQ(read_file(dir.file("mok.err")).value_or(""), "");
+}
+
+// On a light scheme black is the terminal's own background: mok with no settings paints a black
+// plane, which puts nothing on the terminal and takes an earlier picture away; a picture's black
+// lets the scheme's white through.
+TEST(KonsoleWallpaperTerminal, BlackIsTheSchemesOwnBackground) {
+  if (const std::string missing = konsole_missing(); !missing.empty()) GTEST_SKIP() << missing;
+  const temp_dir dir;
+  x_server x;
+  start_x(dir, x);
+  if (!x.failure.empty()) GTEST_SKIP() << x.failure;
+  write_profile(dir, "BlackOnWhite", "");
+
+  const std::string script = script_head(dir) + shell_step(dir, 0, mok_call(dir, "/S00f"), "31") +
+                             shell_step(dir, 1, mok_call(dir, ""), "31") +
+                             shell_step(dir, 2, mok_call(dir, "/X0f00"), "31") + script_end(dir);
+  konsole_run konsole(x, dir, script, "31");
+  ASSERT_TRUE(konsole.started());
+  const std::string at_start = konsole.check(0, {0.95, blue, white});
+  if (at_start.find("never reached") != std::string::npos) GTEST_SKIP() << at_start;
+  EXPECT_EQ(at_start, "") << "a blue picture";
+  EXPECT_EQ(konsole.check(1, {0.99, white, white}), "") << "mok with no settings";
+  EXPECT_EQ(konsole.check(2, {0.8, white, white}), "") << "red rules on black";
+  EXPECT_EQ(konsole.typed().value_or("(not read)"), "") << "bytes left in the shell's input";
+  EXPECT_EQ(read_file(dir.file("statuses")).value_or(""), "0\n0\n0\n");
+}
+
+}  // namespace
+}  // namespace mok::testing
