@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "platform/display_file.h"
 
@@ -136,15 +137,14 @@ bool walk_chunks(const std::vector<uint8_t>& bytes, display_chunks& chunks, disp
 // Inflates the image data into exactly the rows of the picture: inflating stops when they are
 // full, so a stream that claims far more costs no more than the rows, and one that is longer,
 // shorter or damaged (its Adler-32 among it) is refused.
-bool inflate_rows(const display_layout& layout, std::vector<uint8_t>& rows, std::string& reason) {
-  rows.assign(image_bytes, 0);
+bool inflate_rows(const display_layout& layout, uint8_t* rows, std::string& reason) {
   z_stream z{};
   if (inflateInit(&z) != Z_OK) {
     reason = "out of memory";
     return false;
   }
-  z.next_out = rows.data();
-  z.avail_out = static_cast<uInt>(rows.size());
+  z.next_out = rows;
+  z.avail_out = static_cast<uInt>(image_bytes);
   int result = Z_OK;
   // Once the rows are full, one byte of room tells a stream that ends there from one that goes
   // on.
@@ -184,8 +184,8 @@ bool inflate_rows(const display_layout& layout, std::vector<uint8_t>& rows, std:
 }
 
 // mok writes every row as it is (filter type 0), so any other filter byte is no row of its.
-bool rows_unfiltered(const std::vector<uint8_t>& rows, std::string& reason) {
-  for (std::size_t at = 0; at < rows.size(); at += row_bytes) {
+bool rows_unfiltered(const uint8_t* rows, std::string& reason) {
+  for (std::size_t at = 0; at < image_bytes; at += row_bytes) {
     if (rows[at] != 0) {
       reason = "its image data has a row that mok does not write";
       return false;
@@ -198,9 +198,10 @@ bool rows_unfiltered(const std::vector<uint8_t>& rows, std::string& reason) {
 bool read_picture(const std::vector<uint8_t>& bytes, display_chunks& chunks, plane* screen,
                   std::string& reason) {
   display_layout layout;
-  std::vector<uint8_t> rows;
-  if (!walk_chunks(bytes, chunks, layout, reason) || !inflate_rows(layout, rows, reason) ||
-      !rows_unfiltered(rows, reason)) {
+  // Left unset: inflating fills every byte that is looked at, or fails.
+  const std::unique_ptr<uint8_t[]> rows(new uint8_t[image_bytes]);
+  if (!walk_chunks(bytes, chunks, layout, reason) || !inflate_rows(layout, rows.get(), reason) ||
+      !rows_unfiltered(rows.get(), reason)) {
     return false;
   }
   if (screen == nullptr) return true;
