@@ -20,8 +20,9 @@ namespace {
 
 using std::chrono::milliseconds;
 
-constexpr rgb blue{0, 0, 255};
-constexpr rgb green{0, 255, 0};
+constexpr rgb blue{0, 0, 0x88};
+constexpr rgb green{0, 0x66, 0};
+constexpr rgb bright_blue{0, 0, 255};
 constexpr rgb white{255, 255, 255};
 constexpr rgb scheme_red{178, 24, 24};  // Color1 of Konsole's BlackOnWhite
 // The user's own scheme in the wallpaper tests: a background no picture here is painted with.
@@ -39,12 +40,13 @@ void write_profile(const temp_dir& dir, const std::string& scheme, const std::st
   std::filesystem::create_directories(dir.file("data/konsole"));
   std::filesystem::create_directories(dir.file("config"));
   if (!text.empty()) write_file(dir.file("data/konsole/" + scheme + ".colorscheme"), text);
-  write_file(dir.file("data/konsole/mok.profile"),
-             "[Appearance]\nColorScheme=" + scheme +
-                 "\nFont=DejaVu Sans Mono,10,-1,5,50,0,0,0,0,0\n"
-                 "[General]\nName=mok\nParent=FALLBACK/\nTerminalColumns=" +
-                 std::to_string(columns) + "\nTerminalRows=" + std::to_string(rows) +
-                 "\n[Scrolling]\nScrollBarPosition=2\n");
+  write_file(
+      dir.file("data/konsole/mok.profile"),
+      "[Appearance]\nColorScheme=" + scheme +
+          "\nFont=DejaVu Sans Mono,10,-1,5,50,0,0,0,0,0\n"
+          "[General]\nName=mok\nParent=FALLBACK/\nShowTerminalSizeHint=false\nTerminalColumns=" +
+          std::to_string(columns) + "\nTerminalRows=" + std::to_string(rows) +
+          "\n[Scrolling]\nScrollBarPosition=2\n");
   write_file(dir.file("config/konsolerc"),
              "[Desktop Entry]\nDefaultProfile=mok.profile\n[KonsoleWindow]\n"
              "ShowMenuBarByDefault=false\n");
@@ -135,7 +137,9 @@ std::string vim_step(const temp_dir& dir, int n) {
   std::string blocks;
   for (int c = 0; c < 80; ++c) blocks += "\\342\\226\\210";
   const std::string file = dir.file("vim.txt");
-  return "printf '" + std::string(text_row, '\n') + blocks + "\\n' >" + quoted(file) +
+  return "printf 'Dear diary,\\n\\nToday I painted writing paper under my editor.\\n"
+         "It stays there while vim runs.\\n" +
+         std::string(text_row - 4, '\n') + blocks + "\\n' >" + quoted(file) +
          "\nvim -u NONE -i NONE -N -n -c " +
          quoted("call writefile([], '" + dir.file("step" + i) + "')") + " -c " +
          quoted("call timer_start(100, {-> filereadable('" + dir.file("next" + i) +
@@ -281,9 +285,10 @@ std::string mok_call(const temp_dir& dir, const std::string& args) {
          quoted(dir.file("statuses"));
 }
 
-// Blue paper with yellow rules under each row; then green paper.
-const char blue_paper[] = "/S00f /X0ff0";
-const char green_paper[] = "/S0f0 /X0ff0";
+// Blue writing paper with dotted grey rules under each row, guides and a marker; then green
+// paper.
+const char blue_paper[] = "/S008 /X1aaa /Y4555 '/R72035f$mok'";
+const char green_paper[] = "/S060 /X1aaa";
 
 TEST(KonsoleWallpaperTerminal, ThePictureStaysBeneathEverythingUntilC) {
   if (const std::string missing = konsole_missing(); !missing.empty()) GTEST_SKIP() << missing;
@@ -357,7 +362,7 @@ TEST(KonsoleWallpaperTerminal, BlackIsTheSchemesOwnBackground) {
                              shell_step(dir, 2, mok_call(dir, "/X0f00"), "31") + script_end(dir);
   konsole_run konsole(x, dir, script, "31");
   ASSERT_TRUE(konsole.started());
-  const std::string at_start = konsole.check(0, {0.95, blue, white});
+  const std::string at_start = konsole.check(0, {0.95, bright_blue, white});
   if (at_start.find("never reached") != std::string::npos) GTEST_SKIP() << at_start;
   EXPECT_EQ(at_start, "") << "a blue picture";
   EXPECT_EQ(konsole.check(1, {0.99, white, white}), "") << "mok with no settings";
