@@ -1,7 +1,8 @@
-// The picture's background colour in terminals that cannot hold a picture: xterm and GNOME
-// Terminal (VTE) under Xvfb run mok on their own tty, then vim, whose blank cells take the
-// terminal's default background; a screenshot shows that colour under vim, or the terminal's own
-// after /C, the parameter error or a black background.
+// The picture's background colour as the terminal's own: xterm and GNOME Terminal (VTE), which
+// cannot hold a picture, and kitty, whose cell placement vim's alternate screen does not show,
+// run mok under Xvfb on their own tty, then vim, whose blank cells take the terminal's default
+// background; a screenshot shows that colour under vim, or the terminal's own after /C, the
+// parameter error or a black background.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -28,6 +29,7 @@ struct colour_case {
   const char* name;
   std::vector<std::string> steps;  // shell commands, "$MOK" the program
   rgb under_vim;
+  const char* tmux_passthrough = nullptr;  // steps and vim inside tmux, allow-passthrough on/off
 };
 
 const colour_case cases[] = {
@@ -39,10 +41,13 @@ const colour_case cases[] = {
     {"MOK_TERMINAL_GRAPHICS=picture leaves the colour alone",
      {"MOK_TERMINAL_GRAPHICS=picture \"$MOK\" /Sf00"},
      own_background},
+    {"inside tmux through its passthrough", {"\"$MOK\" /Sf00"}, red, "on"},
+    {"inside tmux without it: nothing", {"\"$MOK\" /Sf00"}, own_background, "off"},
 };
 
 // The shell script a terminal runs: the steps, then vim showing the row of blocks at the text
-// row, its other cells blank, and no cursor that a block could be taken for.
+// row, its other cells blank, and no cursor that a block could be taken for; for a case inside
+// tmux, tmux without a status line runs them.
 std::string script_for(const colour_case& c, const temp_dir& dir) {
   std::string text(text_row, '\n');
   for (int i = 0; i < 80; ++i) text += "\u2588";
@@ -51,15 +56,32 @@ std::string script_for(const colour_case& c, const temp_dir& dir) {
       "unset TMUX STY MOK_CONSOLE MOK_TERMINAL_GRAPHICS KITTY_WINDOW_ID KITTY_LISTEN_ON\n"
       "export MOK=" +
       quoted(MOK_BINARY) + " MOK_SCREEN=" + quoted(dir.file("screen.png")) + "\n";
+  std::string inner;
   for (const std::string& step : c.steps) {
-    script += step + " >/dev/null 2>>" + quoted(dir.file("mok.err")) + "\n";
+    inner += step + " >/dev/null 2>>" + quoted(dir.file("mok.err")) + "\n";
   }
-  script += "env >" + quoted(dir.file("env")) + "\n: >" + quoted(dir.file("done")) +
-            "\nexec vim -u NONE -i NONE -N -n --cmd 'set shortmess+=F' -c " +
-            quoted("let &t_ve = \"\\e[?25l\" | let &t_vs = &t_ve") + " " +
-            quoted(dir.file("blocks.txt")) + "\n";
-  return script;
+  inner += "env >" + quoted(dir.file("env")) + "\n: >" + quoted(dir.file("done")) +
+           "\nexec vim -u NONE -i NONE -N -n --cmd 'set shortmess+=F' -c " +
+           quoted("let &t_ve = \"\\e[?25l\" | let &t_vs = &t_ve") + " " +
+           quoted(dir.file("blocks.txt")) + "\n";
+  if (c.tmux_passthrough == nullptr) return script + inner;
+  write_file(dir.file("inner.sh"), inner);
+  write_file(dir.file("tmux.conf"), "set -g status off\nset -g allow-passthrough " +
+                                        std::string(c.tmux_passthrough) + "\n");
+  return script + "exec tmux -S " + quoted(dir.file("tmux.sock")) + " -f " +
+         quoted(dir.file("tmux.conf")) + " new-session -x 80 -y 25 sh " +
+         quoted(dir.file("inner.sh")) + "\n";
 }
+
+// Ends the tmux server a case started, which leaves the terminal's process group.
+struct tmux_server_end {
+  std::string socket;
+  ~tmux_server_end() {
+    if (const auto tmux = find_program("tmux")) {
+      run_tool({*tmux, "-S", socket, "kill-server"}, {"PATH=/usr/bin:/bin"}, socket + ".log");
+    }
+  }
+};
 
 // What runs for one case: the terminal and, for GNOME Terminal, the session bus it needs (ended
 // after the terminal, as members end in reverse).
@@ -80,6 +102,10 @@ void check_cases(
     start_x(run_dir, x);
     if (!x.failure.empty()) GTEST_SKIP() << x.failure;
     write_file(run_dir.file("run.sh"), script_for(c, run_dir));
+    if (c.tmux_passthrough != nullptr && !find_program("tmux")) {
+      GTEST_SKIP() << "needs tmux (Debian: tmux)";
+    }
+    const tmux_server_end tmux_end{run_dir.file("tmux.sock")};
     terminal_run run;
     start(x, run_dir, run);
     ASSERT_TRUE(run.term && run.term->started());
@@ -122,6 +148,16 @@ TEST(BackgroundColour, InXterm) {
                                  "-fg", "#ffffff", "-fa", "DejaVu Sans Mono", "-fs", "10", "-bw",
                                  "0", "+sb", "-e", "sh", run_dir.file("run.sh")},
         x_env(run_dir, x.display), run_dir.file("terminal.log"));
+  });
+}
+
+TEST(BackgroundColour, UnderVimInKittysCellPlacement) {
+  const auto kitty = find_program("kitty");
+  const auto vim = find_program("vim");
+  if (!kitty || !vim) GTEST_SKIP() << "needs kitty and vim (Debian: kitty vim)";
+  check_cases("kitty", [&](const x_server& x, const temp_dir& run_dir, terminal_run& run) {
+    run.term.emplace(kitty_command(*kitty, 10, {}, {"sh", run_dir.file("run.sh")}),
+                     x_env(run_dir, x.display), run_dir.file("terminal.log"));
   });
 }
 
