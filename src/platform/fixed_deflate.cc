@@ -1,6 +1,9 @@
 // Deflate's fixed Huffman codes (RFC 1951, 3.2.6) in a zlib wrapper (RFC 1950).
 #include "platform/fixed_deflate.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace mok {
 
 namespace {
@@ -69,6 +72,16 @@ struct code_tables {
   }
 };
 
+// A broken promise of the encoder that calls us: said and stopped, never a bad stream.
+[[noreturn]] void precondition_failed(const char* what, std::size_t distance, std::size_t length,
+                                      std::size_t written) {
+  std::fprintf(stderr,
+               "mok: internal error: deflate reference %s (distance %zu, length %zu, after %zu "
+               "bytes)\n",
+               what, distance, length, written);
+  std::abort();
+}
+
 // Worked out by the compiler, so a run spends nothing on them.
 constexpr code_tables code_table{};
 
@@ -111,6 +124,7 @@ void fixed_deflate::flush_buffer() {
 void fixed_deflate::literal(uint8_t byte) {
   const written_code& c = tables().literal[byte];
   bits(c.bits, c.count);
+  ++written_;
 }
 
 void fixed_deflate::length_and_distance(std::size_t length, std::size_t distance) {
@@ -124,6 +138,14 @@ void fixed_deflate::length_and_distance(std::size_t length, std::size_t distance
 }
 
 void fixed_deflate::copy(std::size_t distance, std::size_t length) {
+  // Lengths below min_match have no code (their table entries are zero), distance 0 would index
+  // before the table, and one beyond the bytes written or the window does not inflate.
+  if (length < min_match) precondition_failed("too short", distance, length, written_);
+  if (distance < 1 || distance > max_distance) {
+    precondition_failed("out of the window", distance, length, written_);
+  }
+  if (distance > written_) precondition_failed("before the stream", distance, length, written_);
+  written_ += length;
   while (length > 0) {
     std::size_t n = length < max_match ? length : max_match;
     // Never leave a tail too short to be a reference of its own.

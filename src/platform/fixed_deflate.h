@@ -21,8 +21,11 @@ class fixed_deflate {
   explicit fixed_deflate(std::vector<uint8_t>& out);
 
   void literal(uint8_t byte);
-  // Repeats `length` bytes (at least min_match) from `distance` back (1 to max_distance), split
-  // into references of at most max_match.
+  // Repeats `length` bytes (at least min_match) from `distance` back (1 to max_distance, and no
+  // farther than the bytes written so far), split into references of at most max_match.  Every
+  // caller is mok's own encoder, so a reference out of those bounds is a fault in it: the run
+  // stops with a message on standard error and abort(), in every build, rather than write a
+  // stream that does not inflate to the picture.
   void copy(std::size_t distance, std::size_t length);
   // Ends the block and the stream with the Adler-32 of all the uncompressed bytes.
   void finish(uint32_t adler);
@@ -36,6 +39,7 @@ class fixed_deflate {
   std::vector<uint8_t>& out_;
   uint64_t pending_ = 0;  // bits not yet written, the first in the lowest place
   int pending_count_ = 0;
+  std::size_t written_ = 0;  // uncompressed bytes so far, which bound a reference's distance
   // Whole bytes gather here and go to out_ in blocks.
   uint8_t buffer_[4096];
   std::size_t buffered_ = 0;

@@ -74,5 +74,35 @@ TEST(FixedDeflate, AnEmptyStream) {
   s.check();
 }
 
+// A reference the stream cannot hold is the encoder's fault: the run stops and says so, in
+// release builds too, instead of writing a stream that inflates to something else.
+TEST(FixedDeflateDeathTest, AReferenceOutOfBoundsStopsTheRun) {
+  struct test_case {
+    const char* name;
+    std::size_t literals;  // written before the reference
+    std::size_t distance, length;
+    const char* message;
+  };
+  const test_case cases[] = {
+      {"length 0", 10, 1, 0, "too short"},
+      {"length 2", 10, 1, 2, "too short"},
+      {"distance 0", 10, 0, 3, "out of the window"},
+      {"beyond the window", 40000, 32769, 3, "out of the window"},
+      {"before the first byte", 4, 5, 3, "before the stream"},
+      {"into an empty stream", 0, 1, 3, "before the stream"},
+  };
+  for (const test_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_DEATH(
+        {
+          std::vector<uint8_t> out;
+          fixed_deflate deflate(out);
+          for (std::size_t i = 0; i < c.literals; ++i) deflate.literal(static_cast<uint8_t>(i));
+          deflate.copy(c.distance, c.length);
+        },
+        std::string("mok: internal error: deflate reference ") + c.message);
+  }
+}
+
 }  // namespace
 }  // namespace mok

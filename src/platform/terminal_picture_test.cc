@@ -268,6 +268,73 @@ TEST(TerminalPicture, CellsAfterAnOffsetAreTheCellsShifted) {
   }
 }
 
+// Every cell size up to the largest taken, with and without the margin, over a plane that uses
+// all sixteen slots in the ways that make each kind of reference: noise (literals), rows that
+// repeat (a row's copy), rows made of the cells beside them and of pieces of earlier rows.
+// Each image is compared pixel for pixel with the plane scaled.
+TEST(TerminalPicture, EveryCellSizeDecodesToThePlaneScaled) {
+  std::mt19937 random(13);
+  plane p;
+  p.palette = default_palette;  // slot 0 black
+  for (int y = 0; y < screen_height; ++y) {
+    for (int x = 0; x < screen_width; ++x) {
+      uint8_t v;
+      if (y < 100) {
+        v = static_cast<uint8_t>(random() % 16);
+      } else if (y < 200) {
+        v = static_cast<uint8_t>((x % 8 + y / 4) % 16);
+      } else if (y < 300) {
+        v = static_cast<uint8_t>(y % 16 == 0 ? 15 : y / 16 % 16);
+      } else {
+        v = static_cast<uint8_t>(x / 8 % 16);
+        if (x >= 320 && x < 344 && y % 5 != 0) v = static_cast<uint8_t>(random() % 16);
+      }
+      p.at(x, y) = v;
+    }
+  }
+  plane no_black = p;
+  for (rgb4& c : no_black.palette) c.b = static_cast<uint8_t>(c.b | 1);
+
+  struct test_case {
+    cell_size cell;
+    bool margin;
+    bool black;  // else no slot is black and a margin needs a seventeenth entry
+  };
+  const test_case cases[] = {
+      {{1, 1}, false, true},    {{1, 1}, true, true},    {{2, 3}, true, false},
+      {{7, 13}, true, true},    {{31, 63}, false, true}, {{32, 64}, false, true},
+      {{32, 64}, true, true},   {{33, 65}, true, true},  {{48, 96}, true, false},
+      {{64, 1}, true, true},    {{1, 128}, true, true},  {{63, 127}, false, false},
+      {{64, 128}, false, true}, {{64, 128}, true, true}, {{64, 128}, true, false},
+  };
+  for (const test_case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.cell.width) + "x" + std::to_string(c.cell.height) +
+                 (c.margin ? ", margin" : "") + (c.black ? "" : ", no black"));
+    const plane& q = c.black ? p : no_black;
+    const indexed_picture picture = decoded(q, c.cell, c.margin);
+    const int width = 80 * c.cell.width, height = 25 * c.cell.height;
+    ASSERT_EQ(picture.width, width + c.margin);
+    ASSERT_EQ(picture.height, height + c.margin);
+    EXPECT_EQ(picture.bit_depth, c.margin && !c.black ? 8 : 4);
+    const int clear = c.black ? 0 : 16;
+    std::vector<int> column(width), row(height);
+    for (int x = 0; x < width; ++x) {
+      column[x] = x / c.cell.width * 8 + plane_offset(x % c.cell.width, c.cell.width, 8);
+    }
+    for (int y = 0; y < height; ++y) {
+      row[y] = y / c.cell.height * 16 + plane_offset(y % c.cell.height, c.cell.height, 16);
+    }
+    int wrong = 0;
+    for (int y = 0; y < picture.height; ++y) {
+      for (int x = 0; x < picture.width; ++x) {
+        const int want = x < width && y < height ? q.at(column[x], row[y]) : clear;
+        wrong += picture.at(x, y) != want;
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 TEST(TerminalPicture, AtThePlanesOwnCellSizeItIsThePlane) {
   std::mt19937 random(3);
   plane p;
