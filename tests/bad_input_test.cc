@@ -288,8 +288,10 @@ TEST(BadInput, SettingsFiles) {
 
 // A display path that can hold no picture, seen through every way a run can end: nothing to
 // paint ends normally, something to paint gets the graphics library's error, /C and the parameter
-// error end as always, and nothing in the folder is made, replaced or written through.
-void expect_unusable(const temp_dir& dir, const std::string& what, const std::string& screen) {
+// error end as always, each failure says on standard error which path and why (a path of any
+// length by its first kilobyte), and nothing in the folder is made, replaced or written through.
+void expect_unusable(const temp_dir& dir, const std::string& what, const std::string& screen,
+                     const std::string& reason) {
   mok_env env = env_in(dir);
   env.screen.clear();
   env.extra = {"MOK_SCREEN=" + screen};
@@ -303,10 +305,14 @@ void expect_unusable(const temp_dir& dir, const std::string& what, const std::st
     std::string out;
     std::string err;
   };
-  const run_case runs[] = {{{}, 0, "", ""},
-                           {{"/S00f"}, 255, bgi_error, ""},
-                           {{"/C"}, 1, "", ""},
-                           {{"/Q"}, 1, param_error_text(), unknown_q_line}};
+  const std::string shown = screen.size() > 1024 ? screen.substr(0, 1024) + "..." : screen;
+  const std::string not_off =
+      "mok: cannot leave the display file " + shown + " blank and off: " + reason + "\n";
+  const run_case runs[] = {
+      {{}, 0, "", ""},
+      {{"/S00f"}, 255, bgi_error, "mok: cannot use " + shown + " as the display file: " + reason + "\n"},
+      {{"/C"}, 1, "", not_off},
+      {{"/Q"}, 1, param_error_text(), unknown_q_line + not_off}};
   for (const run_case& run : runs) {
     const std::string args = run.args.empty() ? "(no options)" : run.args[0];
     const process_result r = run_mok(run.args, env);
@@ -350,23 +356,30 @@ TEST(BadInput, DisplayPathsThatAreNoPlaceForAPicture) {
   }
   std::string nested;
   while (nested.size() < 8192) nested += "a/";
-  const std::pair<const char*, std::string> cases[] = {
-      {"a folder", dir.file("folder")},
-      {"a path under a regular file", dir.file("plain/screen.png")},
-      {"a trailing slash", dir.file("new/")},
-      {"a FIFO", dir.file("fifo")},
-      {"a socket", dir.file("socket")},
-      {"a link to a device", dir.file("null")},
-      {"a link to standard input", dir.file("stdin")},
-      {"a link to a folder", dir.file("to_folder")},
-      {"a loop of links", dir.file("loop_a")},
-      {"a chain of 41 links", dir.file("chain41")},
-      {"100,000 slashes", std::string(100000, '/')},
-      {"8 KB of nested folders", dir.file(nested + "screen.png")},
-      {"a name of 256 bytes in a folder not made yet", dir.file("new/" + std::string(256, 'n'))},
-      {"one byte longer than the system takes", path_of_length(dir.path(), PATH_MAX)},
+  const std::string too_long = "File name too long";
+  const std::string loop = "Too many levels of symbolic links";
+  const struct {
+    const char* what;
+    std::string screen;
+    std::string reason;
+  } cases[] = {
+      {"a folder", dir.file("folder"), "it is a folder"},
+      {"a path under a regular file", dir.file("plain/screen.png"), "Not a directory"},
+      {"a trailing slash", dir.file("new/"), "it names a folder"},
+      {"a FIFO", dir.file("fifo"), "it is a FIFO"},
+      {"a socket", dir.file("socket"), "it is a socket"},
+      {"a link to a device", dir.file("null"), "it is a character device"},
+      {"a link to standard input", dir.file("stdin"), "it is a character device"},
+      {"a link to a folder", dir.file("to_folder"), "it is a folder"},
+      {"a loop of links", dir.file("loop_a"), loop},
+      {"a chain of 41 links", dir.file("chain41"), loop},
+      {"100,000 slashes", std::string(100000, '/'), too_long},
+      {"8 KB of nested folders", dir.file(nested + "screen.png"), too_long},
+      {"a name of 256 bytes in a folder not made yet", dir.file("new/" + std::string(256, 'n')),
+       too_long},
+      {"one byte longer than the system takes", path_of_length(dir.path(), PATH_MAX), too_long},
   };
-  for (const auto& [what, screen] : cases) expect_unusable(dir, what, screen);
+  for (const auto& c : cases) expect_unusable(dir, c.what, c.screen, c.reason);
   EXPECT_EQ(read_file(dir.file("plain")), "a regular file");
   EXPECT_TRUE(std::filesystem::is_empty(dir.file("folder")));
 }
@@ -380,9 +393,10 @@ TEST(BadInput, DisplayPathsThatAreDeviceNodes) {
     GTEST_SKIP() << "this system lets no device node be made here: " << std::strerror(errno);
   }
   std::filesystem::create_symlink(dir.file("char"), dir.file("to_char"));
-  expect_unusable(dir, "a character device", dir.file("char"));
-  expect_unusable(dir, "a block device", dir.file("block"));
-  expect_unusable(dir, "a link to a character device", dir.file("to_char"));
+  expect_unusable(dir, "a character device", dir.file("char"), "it is a character device");
+  expect_unusable(dir, "a block device", dir.file("block"), "it is a block device");
+  expect_unusable(dir, "a link to a character device", dir.file("to_char"),
+                  "it is a character device");
 }
 
 // Places that can: the picture is kept where the path leads, in folders made for it.
@@ -1246,6 +1260,7 @@ TEST(BadInput, ControlBytesInOutsideTextInEachLocale) {
   const std::string screen = named("s");
   const std::vector<std::string> screen_shown = shown_names("s");
   std::filesystem::create_directory(dir.file(named("d")));
+  write_file(dir.file(named("i")), "Default=/Q\r\n");
   const std::vector<std::string> fail_write = {std::string("LD_PRELOAD=") + MOK_FAIL_WRITE,
                                                "MOK_TEST_FULL_AFTER=0"};
   const std::vector<std::string> show = {"MOK_TERMINAL_GRAPHICS=cells"};
@@ -1300,6 +1315,14 @@ TEST(BadInput, ControlBytesInOutsideTextInEachLocale) {
        "設定ファイル ",
        " が開けません\n",
        true},
+      {"the settings file's name at its parameter error",
+       {"/8"},
+       {"MOK_INIT=" + dir.file(named("i"))},
+       screen,
+       shown_names("i"),
+       "mok: ",
+       ":1: '/Q': no such option; the letters are S F X G Y 8 L R M V C ? H; see 'mok --help'\n",
+       false},
       {"the display file that cannot be written",
        {"/S00f"},
        fail_write,
@@ -1356,7 +1379,9 @@ TEST(BadInput, ControlBytesInOutsideTextInEachLocale) {
       const std::string& shown = c.shown[locale.column];
       if (c.on_output) {
         EXPECT_EQ(r.out, machine(c.before) + shown + machine(c.after));
-        EXPECT_EQ(r.err, "");
+        // Those are the settings file's, whose line on standard error shows the name the same.
+        EXPECT_EQ(r.err, "mok: cannot open the settings file " + shown +
+                             ": No such file or directory\n");
       } else {
         EXPECT_EQ(r.err, c.before + shown + c.after);
         if (c.args[0].rfind("/S\x9b", 0) == 0 || c.args[0].rfind("/S\xc2", 0) == 0) {

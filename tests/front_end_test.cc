@@ -252,19 +252,18 @@ TEST_F(FrontEnd, ParameterErrorBlanksAndHidesThePlane) {
   }
   EXPECT_EQ(run(std::vector<std::string>(59, "/8")).status, 0);
 
-  // What the settings file brought says so.
+  // What the settings file brought says so, with the file and the line it stands on.
+  const std::string ini = dir_.file("mok.ini");
   settings("Default=/S00f /X9888\n");
   const process_result r = run({"/Q"});
   EXPECT_EQ(r.out, param_error_text());
-  EXPECT_EQ(r.err,
-            "mok: '/X9888' in the settings file: the line style is one digit 0 to 4" + see_help);
+  EXPECT_EQ(r.err, "mok: " + ini + ":1: '/X9888': the line style is one digit 0 to 4" + see_help);
   std::string sixty_tokens = "Default=";
   for (int i = 0; i < 59; ++i) sixty_tokens += "/8 ";
-  settings(sixty_tokens + "/C\n");
+  settings("; mok\r\n\r\n" + sixty_tokens + "/C\n");
   EXPECT_EQ(run({}).err,
-            "mok: '/C' in the settings file: at most 59 options fit, those of the settings file "
-            "included" +
-                see_help);
+            "mok: " + ini +
+                ":3: '/C': at most 59 options fit, those of the settings file included" + see_help);
 }
 
 TEST_F(FrontEnd, ClearBlanksAndHidesThePlaneWithoutAWord) {

@@ -90,18 +90,44 @@ TEST_P(TextInLocale, EveryMessage) {
        {"/S00f"},
        path,
        in_locale(utf8, "設定ファイル ") + path_shown + in_locale(utf8, " が開けません\n"),
-       "",
+       "mok: cannot open the settings file " + path_shown + ": No such file or directory\n",
+       1,
+       ""},
+      {"settings file that is a folder",
+       {},
+       dir.file("folder"),
+       in_locale(utf8, "設定ファイル ") + dir.file("folder") + in_locale(utf8, " が開けません\n"),
+       "mok: cannot open the settings file " + dir.file("folder") + ": it is a folder\n",
+       1,
+       ""},
+      {"parameter error in the settings file",
+       {},
+       dir.file("bad.ini"),
+       in_locale(utf8, "パラメータが違いますよ～ん\n"),
+       "mok: " + dir.file("bad.ini") +
+           ":3: '/X9888': the line style is one digit 0 to 4; see 'mok --help'\n",
        1,
        ""},
       {"the graphics library's error",
        {"/S00f"},
        "",
        in_locale(utf8, "\nBGI Error: Graphics not initialized (use 'initgraph')\n\n"),
-       "",
+       "mok: cannot use " + dir.file("plain/screen.png") +
+           " as the display file: Not a directory\n",
        255,
        dir.file("plain/screen.png")},
+      {"a display file that is a folder",
+       {"/S00f"},
+       "",
+       in_locale(utf8, "\nBGI Error: Graphics not initialized (use 'initgraph')\n\n"),
+       "mok: cannot use " + dir.file("folder") + " as the display file: it is a folder\n",
+       255,
+       dir.file("folder")},
   };
   write_file(dir.file("plain"), "a file, so no display file can be made below it");
+  std::filesystem::create_directory(dir.file("folder"));
+  // The line that is used is the third; a long line before it counts as one.
+  write_file(dir.file("bad.ini"), std::string(600, ';') + "\r\nDefault=/S00f\r\nDefault=/X9888\r\n");
   for (const text_case& c : cases) {
     mok_env env = env_in(dir);
     env.extra = column.env;

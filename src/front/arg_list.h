@@ -15,6 +15,7 @@ struct arg_list {
   char entry[arg_list_entries][arg_entry_size] = {};
   int16_t count = 0;             // entries in use, entry 0 included
   int16_t settings_entries = 0;  // entries 1 to this one came from the settings file
+  int settings_line = 0;         // the line of the settings file they came from
 };
 
 // The first argument that did not fit the list, by its length or for want of entries.

@@ -13,7 +13,7 @@ namespace {
 
 const char help_text[] =
     "Usage: mok [/OPTION...]\n"
-    "       mok --show\n"
+    "       mok --show | --daily\n"
     "       mok --help | --version\n"
     "Paints a background picture for the 80x25 text screen: a colour, a fill\n"
     "pattern, writing-paper rules, column guides, marker lines with labels, stripes\n"
@@ -38,6 +38,9 @@ const char help_text[] =
     "  /? /H          the help screen in Japanese (/! adds /M)\n"
     "  --show         show the display as it stands on this terminal, at its cell\n"
     "                 size now, without painting or clearing anything\n"
+    "  --daily        the line for the shell's start file: paint today's picture\n"
+    "                 from the settings file if the display was not painted today,\n"
+    "                 without clearing the screen; else show it as --show does\n"
     "  --help         this summary\n"
     "  --version      the version, copyright and licence\n"
     "Line styles: 0 solid, 1 dotted, 2 centre, 3 dashed, 4 one pixel in four.\n"
@@ -64,6 +67,9 @@ const char help_text[] =
     "written, or (--show) the display file is no picture of mok's; 255 a layer to\n"
     "paint but no display file to keep it in.\n"
     "\n"
+    "Every new window: put this line in ~/.bashrc or another shell's start file:\n"
+    "  mok --daily\n"
+    "\n"
     "The manual: man mok (share/man/man1/mok.1 where mok is installed).\n";
 
 // After the version line, in the form of GNU tools, which scripts and packagers know.
@@ -78,7 +84,10 @@ const char licence_text[] =
 show_request show_option(int argc, const char* const* argv) {
   for (int a = 1; argv != nullptr && a < argc && argv[a] != nullptr; ++a) {
     if (std::strcmp(argv[a], "--show") == 0) {
-      return argc == 2 ? show_request::show : show_request::misused;
+      return argc == 2 ? show_request::show : show_request::show_misused;
+    }
+    if (std::strcmp(argv[a], "--daily") == 0) {
+      return argc == 2 ? show_request::daily : show_request::daily_misused;
     }
   }
   return show_request::none;

@@ -11,9 +11,9 @@ namespace mok {
 // command line holds neither.  Only whole arguments count, and only those of the command line.
 std::optional<std::string> long_option_text(int argc, const char* const* argv);
 
-// What the command line asks of --show: not at all, the show alone, or --show among other
-// arguments, which it does not take.
-enum class show_request { none, show, misused };
+// What the command line asks of --show and --daily: neither, one of them alone, or the first of
+// them among other arguments, which neither takes.
+enum class show_request { none, show, daily, show_misused, daily_misused };
 show_request show_option(int argc, const char* const* argv);
 
 }  // namespace mok

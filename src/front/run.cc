@@ -3,6 +3,7 @@
 #include "front/run.h"
 
 #include <cstring>
+#include <string>
 
 #include "front/arg_list.h"
 #include "front/escape_control.h"
@@ -38,10 +39,12 @@ std::string shown_argument(const std::string& text, locale_charset charset) {
          (n < text.size() ? "..." : "");
 }
 
-// The parameter error's line on standard error, in charset: the first argument that is wrong,
-// what should stand there (ASCII), and where the options are told.
+// The parameter error's line on standard error, in charset: where a token of the settings file
+// stands (the file and its line, as compilers say it), the first argument that is wrong, what
+// should stand there (ASCII), and where the options are told.
 std::string param_error_line(const arg_list& args, const layer_settings& settings,
-                             const list_overflow& overflow, locale_charset charset) {
+                             const list_overflow& overflow, const settings_input& file,
+                             locale_charset charset) {
   std::string argument;
   const char* expected;
   bool from_settings;
@@ -54,8 +57,11 @@ std::string param_error_line(const arg_list& args, const layer_settings& setting
     expected = overflow.too_long ? too_long : too_many;
     from_settings = overflow.from_settings;
   }
-  return "mok: '" + shown_argument(argument, charset) + "'" +
-         (from_settings ? " in the settings file" : "") + ": " + expected + "; see 'mok --help'\n";
+  const std::string place = from_settings ? escape_control_bytes(file.name, charset) + ":" +
+                                                std::to_string(args.settings_line) + ": "
+                                          : std::string();
+  return "mok: " + place + "'" + shown_argument(argument, charset) + "': " + expected +
+         "; see 'mok --help'\n";
 }
 
 void set_slot(graphics& g, int16_t slot, const colour_triple& c) {
@@ -98,7 +104,7 @@ int run_sequence(int argc, const char* const* argv, console& con, graphics& gfx,
   // The parameter error and /C: the two ends that leave the plane blank and hidden.
   if (settings.param_error) {
     con.print(param_error_message);
-    con.print_error(param_error_line(args, settings, overflow, con.charset()));
+    con.print_error(param_error_line(args, settings, overflow, settings_file, con.charset()));
     gfx.closegraph();
     return 1;
   }

@@ -30,6 +30,7 @@ const char open_error_suffix[] = " \x82\xaa\x8a\x4a\x82\xaf\x82\xdc\x82\xb9\x82\
 // The values read from the file, only while it is read.
 struct day_settings {
   char slot[slot_count][line_size] = {};
+  int line[slot_count] = {};  // the line each slot's value stands on
 };
 
 // Puts n bytes of text into an entry and NUL over the rest of it.
@@ -42,13 +43,14 @@ void store_entry(char (&entry)[arg_entry_size], const char* text, std::size_t n)
 // wins, also when its value is empty.
 void read_day_settings(dos_text& file, day_settings& days) {
   char line[line_size];
-  while (file.gets(line, line_size)) {
+  for (int line_number = file.line(); file.gets(line, line_size); line_number = file.line()) {
     const std::size_t n = std::strlen(line);
     if (n > 0 && line[n - 1] == '\n') line[n - 1] = '\0';
     for (int k = 0; k < slot_count; ++k) {
       const std::size_t key_length = std::strlen(keys[k]);
       if (std::strncmp(line, keys[k], key_length) == 0) {
         std::strcpy(days.slot[k], line + key_length);
+        days.line[k] = line_number;
         break;
       }
     }
@@ -89,6 +91,9 @@ int read_settings_file(arg_list& list, int16_t& count, console& con, const clock
     con.print(open_error_prefix);
     con.print_verbatim(escape_control_bytes(settings.name, con.charset()).c_str());
     con.print(open_error_suffix);
+    con.print_error("mok: cannot open the settings file " +
+                    escape_control_bytes(settings.name, con.charset()) + ": " +
+                    (settings.reason.empty() ? "it cannot be read" : settings.reason) + "\n");
     end_run(1);
   }
   dos_text file(*settings.bytes);
@@ -100,14 +105,16 @@ int read_settings_file(arg_list& list, int16_t& count, console& con, const clock
 
   // A weekday the clock cannot give has no line of its own.
   const int weekday = today ? today().tm_wday : -1;
-  char* value = nullptr;
+  int chosen;
   if (weekday >= 0 && weekday <= 6 && days.slot[weekday + 1][0] != '\0') {
-    value = days.slot[weekday + 1];
+    chosen = weekday + 1;
   } else if (days.slot[default_slot][0] != '\0') {
-    value = days.slot[default_slot];
+    chosen = default_slot;
   } else {
     return 0;
   }
+  char* value = days.slot[chosen];
+  list.settings_line = days.line[chosen];
 
   // The list holds no more tokens than it has entries; a value with more is cut here and is
   // already too long for assemble_arg_list, which needs one entry more.
@@ -128,6 +135,7 @@ int16_t assemble_arg_list(int argc, const char* const* argv, arg_list& list, con
                           const settings_input& settings) {
   std::memset(list.entry, 0, sizeof list.entry);
   list.settings_entries = 0;
+  list.settings_line = 0;
   overflow = list_overflow();
 
   int16_t used = 0;  // entries filled so far

@@ -201,6 +201,37 @@ TEST_F(SettingsFile, ReadReturnsZeroAndTouchesNothingWithoutSettings) {
   EXPECT_EQ(count, 0);
 }
 
+// The number of the line the options came from, for the parameter error: lines counted as the
+// file has them, however they are read.
+TEST_F(SettingsFile, TheLineTheOptionsCameFrom) {
+  const struct {
+    std::string text;
+    int weekday;
+    int line;
+  } cases[] = {
+      {"Default=/S00f\n", wednesday, 1},
+      {"; mok\r\nMonday=/S0f0\r\nDefault=/S00f\r\n", wednesday, 3},
+      {"; mok\r\nMonday=/S0f0\r\nDefault=/S00f\r\n", monday, 2},
+      {"Monday=\nDefault=/S00f\n", monday, 2},
+      {"Default=/S001\nDefault=/S002\n", wednesday, 2},
+      // A long line is read in parts, and a NUL ends only the value.
+      {std::string(600, ';') + "\nDefault=/S00f\n", wednesday, 2},
+      {std::string("x\0y\nDefault=/S00f\n", 19), wednesday, 2},
+      // The part after the first 255 bytes of a line begins with a key: it is still line 1.
+      {std::string(255, 'x') + "Default=/S00f\nMonday=/S0f0\n", wednesday, 1},
+      {"\xef\xbb\xbf; \xe6\x97\xa5\n\nDefault=/S00f", wednesday, 3},
+  };
+  for (const auto& c : cases) {
+    settings(c.text);
+    arg_list list;
+    int16_t count = 0;
+    console_capture out;
+    ASSERT_EQ(read_settings_file(list, count, out.con(), on_weekday(c.weekday), settings_), 1)
+        << c.text;
+    EXPECT_EQ(list.settings_line, c.line) << c.text;
+  }
+}
+
 // A settings file named but not readable (which files those are is read_regular_file's): its
 // name, which may hold anything, is printed as data.
 TEST_F(SettingsFile, FileThatCannotBeOpened) {

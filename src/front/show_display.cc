@@ -22,7 +22,11 @@ int not_a_picture(const std::string& screen_path, const std::string& reason,
 }  // namespace
 
 int show_display(const std::string& screen_path, console& con, const terminal_env& env) {
-  const display_reading r = read_display_file(screen_path);
+  return show_display(read_display_file(screen_path), screen_path, con, env);
+}
+
+int show_display(const display_reading& r, const std::string& screen_path, console& con,
+                 const terminal_env& env) {
   if (r.what == display_reading::result::not_a_picture)
     return not_a_picture(screen_path, r.reason, con.charset());
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/display_reading.h"
 #include "platform/terminal_graphics.h"
 
 namespace mok {
@@ -15,5 +16,9 @@ namespace mok {
 // the exit status: 0, or 2 when the file is not a picture mok wrote (one line on standard error
 // says why, and nothing goes to the terminal).
 int show_display(const std::string& screen_path, console& con, const terminal_env& env);
+
+// The same for the display file at screen_path as it has been read already.
+int show_display(const display_reading& display, const std::string& screen_path, console& con,
+                 const terminal_env& env);
 
 }  // namespace mok

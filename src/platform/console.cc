@@ -110,7 +110,7 @@ std::optional<console::window_size> console::terminal_size() const {
 }
 
 void console::clrscr() {
-  send_control(clear_screen);
+  if (!keep_text_) send_control(clear_screen);
 }
 
 void console::_setcursortype(int16_t type) {

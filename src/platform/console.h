@@ -32,8 +32,11 @@ class console {
   // without, so that no file the run opens later takes their place.
   static void ensure_standard_streams();
 
-  // Blanks the text screen and homes the cursor.
+  // Blanks the text screen and homes the cursor, unless the screen's text is kept.
   void clrscr();
+  // From now on the text screen is left as it is: a run painting behind a new window's first
+  // lines must not wipe them.
+  void keep_screen_text() { keep_text_ = true; }
   // _NORMALCURSOR shows the normal cursor; _NOCURSOR hides it.
   void _setcursortype(int16_t type);  // NOLINT: the console library's own name
   // Switches the function-key line (the bottom text row) on or off.
@@ -70,6 +73,7 @@ class console {
   std::FILE* out_;
   std::FILE* err_;
   locale_charset charset_;
+  bool keep_text_ = false;
 };
 
 }  // namespace mok

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/text_file.h"
 #include "platform/user_dirs.h"
 
 namespace mok {
@@ -92,7 +93,7 @@ display_target look_up(const std::string& path, bool& moved) {
   const int error = errno;
   if (!exists && error != ENOENT) return refused(state_after(error), std::strerror(error));
   if (exists && !S_ISREG(seen.st_mode)) {
-    return refused(display_state::unusable, "it is not a regular file");
+    return refused(display_state::unusable, not_a_regular_file(seen.st_mode));
   }
   std::string file = path;
   for (int depth = 0; depth <= max_link_depth; ++depth) {
@@ -119,7 +120,7 @@ display_target look_up(const std::string& path, bool& moved) {
       moved = true;
       return refused(display_state::unusable, "its link leads to no file");
     }
-    if (!S_ISLNK(st.st_mode)) return refused(display_state::unusable, "it is not a regular file");
+    if (!S_ISLNK(st.st_mode)) return refused(display_state::unusable, not_a_regular_file(st.st_mode));
     char link[PATH_MAX];
     const ssize_t n = ::readlink(file.c_str(), link, sizeof link);
     if (n <= 0 || static_cast<std::size_t>(n) >= sizeof link) {
@@ -384,7 +385,7 @@ save_result replace_file(int dir_fd, const std::string& name, const std::vector<
   struct stat old {};
   const bool replacing = ::fstatat(dir_fd, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
   if (!replacing && errno != ENOENT) return failure(std::strerror(errno));
-  if (replacing && !S_ISREG(old.st_mode)) return failure("it is not a regular file");
+  if (replacing && !S_ISREG(old.st_mode)) return failure(not_a_regular_file(old.st_mode));
   // The same picture as last time (the usual case: the same line at every login) is left as it
   // is; replacing a file costs the file system a flush of the new one.
   if (replacing && holds_exactly(dir_fd, name.c_str(), old, bytes)) return save_result{};
@@ -457,22 +458,36 @@ void remove_folders_made(display_check& check) {
 
 const char kept_copy_chunk[5] = "mkTC";
 
-std::vector<uint8_t> encode_display_png(const plane& p, const terminal_copy* copy) {
+const char painted_key[8] = "Painted";
+
+std::vector<uint8_t> encode_display_png(const plane& p, const terminal_copy* copy,
+                                        std::string_view painted_on) {
   // The plane at its own cell size is the plane itself.  That encoder writes a row that repeats
   // one above (most of a picture of patterns and rules) as one reference, sooner than zlib finds
   // it: 0.2 ms for the sample picture against 0.33 ms with libpng at zlib's level 3.
   std::vector<uint8_t> png =
       encode_plane_picture(p, "Display", p.display_on ? "on" : "off");
   constexpr std::size_t end_chunk = 12;
-  if (copy == nullptr || copy->png.empty() || png.size() < end_chunk) return png;
+  if (png.size() < end_chunk) return png;
+  const bool with_copy = copy != nullptr && !copy->png.empty();
+  if (!with_copy && painted_on.empty()) return png;
+  std::vector<uint8_t> end(png.end() - end_chunk, png.end());
+  png.resize(png.size() - end_chunk);
+  if (!painted_on.empty()) {
+    std::vector<uint8_t> text(painted_key, painted_key + sizeof painted_key);
+    text.insert(text.end(), painted_on.begin(), painted_on.end());
+    append_png_chunk(png, "tEXt", text.data(), text.size());
+  }
+  if (!with_copy) {
+    png.insert(png.end(), end.begin(), end.end());
+    return png;
+  }
   // The copy goes just before the end chunk, after the image, where a viewer has what it shows.
   std::vector<uint8_t> body = {
       static_cast<uint8_t>(copy->cell.width >> 8), static_cast<uint8_t>(copy->cell.width),
       static_cast<uint8_t>(copy->cell.height >> 8), static_cast<uint8_t>(copy->cell.height),
       static_cast<uint8_t>((copy->transparent_margin ? 1 : 0) | (copy->black_clear ? 2 : 0))};
   body.insert(body.end(), copy->png.begin(), copy->png.end());
-  std::vector<uint8_t> end(png.end() - end_chunk, png.end());
-  png.resize(png.size() - end_chunk);
   append_png_chunk(png, kept_copy_chunk, body.data(), body.size());
   png.insert(png.end(), end.begin(), end.end());
   return png;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/plane.h"
@@ -51,8 +52,13 @@ void remove_folders_made(display_check& check);
 // it, in a private chunk of its own that viewers pass over (kept_copy_chunk: the cell's width and
 // height as two bytes each, most significant first, a byte whose lowest bit says whether the copy
 // has the transparent margin, then the copy's PNG), so that a later run can show the display on
-// a terminal of that cell size without scaling it again.
-std::vector<uint8_t> encode_display_png(const plane& p, const terminal_copy* copy = nullptr);
+// a terminal of that cell size without scaling it again.  painted_on, where given, is the local
+// date of the run that painted it, "2026-12-20", kept in the tEXt chunk painted_key.
+std::vector<uint8_t> encode_display_png(const plane& p, const terminal_copy* copy = nullptr,
+                                        std::string_view painted_on = {});
+
+// "Painted": the key of the text chunk that holds the painting run's date.
+extern const char painted_key[8];
 
 // "mkTC": an ancillary, private chunk that is not safe to copy into another picture.
 extern const char kept_copy_chunk[5];

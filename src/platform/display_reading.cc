@@ -27,6 +27,18 @@ uint32_t be32(const uint8_t* p) {
   return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
 }
 
+// A text chunk "Painted" holding a date as mok writes it, 2026-12-20; one of any other form says
+// nothing about when the picture was painted.
+bool is_painted_date(const std::string& text) {
+  const std::size_t key = sizeof painted_key;  // the key and its NUL
+  if (text.size() != key + 10 || text.compare(0, key, painted_key, key) != 0) return false;
+  for (std::size_t i = 0; i < 10; ++i) {
+    const char c = text[key + i];
+    if (i == 4 || i == 7 ? c != '-' : c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
 // The header of the only picture mok writes: 640x400, 4 bits, palette, deflate, no interlace.
 constexpr uint8_t display_header[13] = {0, 0, 2, 128, 0, 0, 1, 144, 4, 3, 0, 0, 0};
 
@@ -100,6 +112,8 @@ bool walk_chunks(const std::vector<uint8_t>& bytes, display_chunks& chunks, disp
       if (text == std::string("Display\0on", 10) || text == std::string("Display\0off", 11)) {
         display = true;
         chunks.display_on = text.back() == 'n';
+      } else if (is_painted_date(text)) {
+        chunks.painted_on = text.substr(sizeof painted_key);
       }
     } else if (name == kept_copy_chunk) {
       if (length > 5 + 8 && std::memcmp(body + 5, "\x89PNG\r\n\x1a\n", 8) == 0) {

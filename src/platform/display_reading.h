@@ -11,11 +11,13 @@
 
 namespace mok {
 
-// What the display file's chunks say: whether the display is on, and the copy of the picture
-// kept for a terminal (see encode_display_png), where there is one, as the file has it.
+// What the display file's chunks say: whether the display is on, the day it was painted, and the
+// copy of the picture kept for a terminal (see encode_display_png), where there is one, as the
+// file has it.
 struct display_chunks {
   bool display_on = false;
   std::optional<terminal_copy> copy;
+  std::string painted_on;  // the painting run's local date, "2026-12-20"; empty when not kept
 };
 
 // Checks that the bytes are a display file as mok writes it (a 640x400 PNG of 4-bit palette

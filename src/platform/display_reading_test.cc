@@ -140,6 +140,30 @@ TEST(DisplayReading, ACopyKeptForATerminalReadsBack) {
   EXPECT_FALSE(plain.copy);
 }
 
+// The painting run's date reads back beside the copy or without it; a date chunk of another
+// form leaves the picture a picture, of no known day.
+TEST(DisplayReading, ThePaintingDateReadsBack) {
+  const plane p = random_plane(true);
+  const terminal_copy copy{cell_size{8, 16}, false, encode_terminal_picture(p, {8, 16}, false)};
+  const struct {
+    const terminal_copy* copy;
+    const char* written;
+    const char* read;
+  } cases[] = {
+      {nullptr, "2026-12-20", "2026-12-20"}, {&copy, "1995-03-07", "1995-03-07"},
+      {nullptr, "", ""},                     {nullptr, "2026-1-20", ""},
+      {&copy, "2026/12/20", ""},             {nullptr, "2026-12-20 ", ""},
+  };
+  for (const auto& c : cases) {
+    display_chunks chunks;
+    std::string reason;
+    ASSERT_TRUE(check_display_png(encode_display_png(p, c.copy, c.written), chunks, reason))
+        << c.written << ": " << reason;
+    EXPECT_EQ(chunks.painted_on, c.read) << c.written;
+    EXPECT_EQ(chunks.copy.has_value(), c.copy != nullptr) << c.written;
+  }
+}
+
 TEST(DisplayReading, WhatIsNotAPictureOfMoks) {
   const std::vector<uint8_t> good = encode_display_png(random_plane(true));
   const auto cut = [&](std::size_t n) {

@@ -37,7 +37,10 @@ bool dos_text::gets(char* buffer, int size) {
     ++at_;
     if (c == '\r') continue;
     buffer[n++] = c;
-    if (c == '\n') break;
+    if (c == '\n') {
+      ++line_;
+      break;
+    }
   }
   buffer[n] = '\0';
   return n > 0;

@@ -20,9 +20,13 @@ class dos_text {
   // line arrives in parts.  False at the end of the text (its last byte or a 0x1A byte).
   bool gets(char* buffer, int size);
 
+  // The line the next gets reads from, the first one 1; a part of a long line is on its line.
+  int line() const { return line_; }
+
  private:
   std::string bytes_;
   std::size_t at_ = 0;
+  int line_ = 1;
 };
 
 }  // namespace mok

@@ -16,7 +16,12 @@ constexpr std::size_t max_text_file = std::size_t{64} * 1024 * 1024;
 
 // The bytes of the regular file at path (a link to one counts), or nothing when it cannot be
 // opened, is anything but a regular file (a folder, a FIFO, a device, a socket) or is larger
-// than max_text_file.  Nothing is waited on: a FIFO is never opened for reading.
-std::optional<std::string> read_regular_file(const char* path);
+// than max_text_file, with the reason in *why where why is given.  Nothing is waited on: a FIFO
+// is never opened for reading.
+std::optional<std::string> read_regular_file(const char* path, std::string* why = nullptr);
+
+// What a file of this st_mode is, said of a path where a regular file was wanted: "it is a
+// folder", "it is a character device" ...
+const char* not_a_regular_file(unsigned mode);
 
 }  // namespace mok

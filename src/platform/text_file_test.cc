@@ -24,9 +24,21 @@ TEST(TextFile, OnlyARegularFileIsRead) {
   EXPECT_EQ(read_regular_file(dir.file("settings").c_str()),
             std::string("Default=/S00f\r\n\0x", 18));
   EXPECT_EQ(read_regular_file(dir.file("link").c_str()), std::string("Default=/S00f\r\n\0x", 18));
-  for (const std::string& path :
-       {dir.file("missing"), dir.path(), dir.file("fifo"), std::string("/dev/zero"),
-        std::string("/dev/null"), dir.file("big"), dir.file("settings/x"), std::string("")}) {
+  // What is refused, and the reason a message gives for it.
+  const std::pair<std::string, std::string> refused[] = {
+      {dir.file("missing"), "No such file or directory"},
+      {dir.path(), "it is a folder"},
+      {dir.file("fifo"), "it is a FIFO"},
+      {"/dev/zero", "it is a character device"},
+      {"/dev/null", "it is a character device"},
+      {dir.file("big"), "it is larger than 64 MB"},
+      {dir.file("settings/x"), "Not a directory"},
+      {"", "No such file or directory"},
+  };
+  for (const auto& [path, reason] : refused) {
+    std::string why;
+    EXPECT_FALSE(read_regular_file(path.c_str(), &why)) << path;
+    EXPECT_EQ(why, reason) << path;
     EXPECT_FALSE(read_regular_file(path.c_str())) << path;
   }
   EXPECT_FALSE(read_regular_file(nullptr));
