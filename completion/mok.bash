@@ -20,7 +20,7 @@ _mok_options=(
   'H||the help screen (also /?)'
   '?||the help screen'
 )
-_mok_long_options=(--show --help --version)
+_mok_long_options=(--show --daily --help --version)
 _mok_line_styles=('0 solid' '1 dotted' '2 centre' '3 dashed' '4 one pixel in four')
 _mok_fill_styles=('0 empty' '1 solid' '2 lines' '3 light slashes' '4 slashes' '5 backslashes'
   '6 light backslashes' '7 hatch' '8 cross-hatch' '9 interleave' 'a wide dots' 'b close dots'
@@ -53,9 +53,9 @@ _mok_fits() {
 _mok() {
   local cur=${COMP_WORDS[COMP_CWORD]} word
   COMPREPLY=()
-  # --show, --help and --version take no other argument.
+  # The long options take no other argument.
   for word in "${COMP_WORDS[@]:1:COMP_CWORD-1}"; do
-    case $word in --show | --help | --version) return 0 ;; esac
+    case $word in --*) return 0 ;; esac
   done
 
   if [[ $cur == --* ]]; then
