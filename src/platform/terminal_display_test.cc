@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -20,7 +23,6 @@
 namespace mok {
 namespace {
 
-using std::chrono::milliseconds;
 
 // A pseudo-terminal of a given window size standing for the console's terminal; what is sent to
 // it is collected from the other side as it comes, so that no write waits.
@@ -42,17 +44,26 @@ class pseudo_terminal {
     ::ioctl(terminal_, TIOCSWINSZ, &ws);
     reader_ = std::thread([this] {
       char buffer[4096];
-      for (;;) {
+      // Polled, so that the destructor can end a reader whose terminal side never closes.
+      while (!stop_) {
+        pollfd p{master_, POLLIN, 0};
+        if (::poll(&p, 1, 50) == 0) continue;
         const ssize_t n = ::read(master_, buffer, sizeof buffer);
-        if (n <= 0) return;
         const std::lock_guard<std::mutex> lock(mutex_);
+        if (n <= 0) {
+          // The terminal side has closed and all it was sent has been read.
+          ended_ = true;
+          seen_end_.notify_all();
+          return;
+        }
         received_.append(buffer, static_cast<std::size_t>(n));
       }
     });
   }
   ~pseudo_terminal() {
     if (terminal_ >= 0) ::close(terminal_);
-    reader_.join();  // the read ends once the terminal side is closed
+    stop_ = true;
+    reader_.join();
     ::close(master_);
   }
   // The console takes the terminal side and closes it when it goes.
@@ -61,10 +72,11 @@ class pseudo_terminal {
     terminal_ = -1;
     return fd;
   }
-  // What arrived, once the console has gone and the reader has seen it all.
+  // What arrived, once the console has gone and the reader has seen the end, or what arrived
+  // within a deadline for a terminal side that is still open.
   std::string received() {
-    std::this_thread::sleep_for(milliseconds(50));
-    const std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
+    seen_end_.wait_for(lock, std::chrono::seconds(10), [this] { return ended_; });
     return received_;
   }
 
@@ -72,7 +84,10 @@ class pseudo_terminal {
   int master_ = -1;
   int terminal_ = -1;
   std::thread reader_;
+  std::atomic<bool> stop_{false};
   std::mutex mutex_;
+  std::condition_variable seen_end_;
+  bool ended_ = false;
   std::string received_;
 };
 
