@@ -1,7 +1,7 @@
-// Arbitrary bytes as Konsole's configuration and as mok's record of the sessions: a profile
-// names a scheme that stays inside Konsole's folders and a switch that steers nothing else, its
-// cells start within the margin the settings allow, the copy of a scheme always ends with the
-// wallpaper mok gave it, and the record always says what was last written into it.
+// Arbitrary bytes as Konsole's configuration: a profile names a scheme that stays inside
+// Konsole's folders and a switch that steers nothing else, its cells start within the margin the
+// settings allow, the copy of a scheme always ends with the wallpaper mok gave it, and the name
+// of mok's copy is always one of its own.
 #include <cstdlib>
 #include <string>
 
@@ -28,13 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::abort();
   }
 
-  const std::string key = mok::konsole_session_key(":1.7", "/Sessions/3");
-  for (const int index : {0, 1, -1}) {
-    const std::string records = mok::with_shown_scheme(text, key, index);
-    if (mok::shown_scheme(records, key) != index) std::abort();
-    size_t lines = 0;
-    for (const char c : records) lines += c == '\n';
-    if (lines > 64 || (!records.empty() && records.back() != '\n')) std::abort();
-  }
+  const std::string name =
+      mok::konsole_scheme_name(text, std::vector<uint8_t>(data, data + size / 2));
+  if (!mok::is_mok_scheme(name) || !mok::safe_konsole_name(name)) std::abort();
   return 0;
 }

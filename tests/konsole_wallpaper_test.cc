@@ -157,21 +157,55 @@ std::string script_end(const temp_dir& dir) {
 // red.
 class konsole_run {
  public:
-  konsole_run(const x_server& x, const temp_dir& dir, const std::string& script,
+  // One tab running the script, or a tab for each script given, in one Konsole process.
+  konsole_run(const x_server& x, const temp_dir& dir, const std::vector<std::string>& scripts,
               const std::string& block_sgr)
       : x_(x), dir_(dir), block_sgr_(block_sgr) {
-    write_file(dir.file("run.sh"),
-               "unset TMUX STY MOK_CONSOLE MOK_TERMINAL_GRAPHICS KITTY_WINDOW_ID KITTY_LISTEN_ON\n"
-               "env >" +
-                   quoted(dir.file("env")) + "\n" + script);
+    std::string tabs;
+    for (std::size_t i = 0; i < scripts.size(); ++i) {
+      const std::string name = "run" + std::to_string(i) + ".sh";
+      write_file(dir.file(name),
+                 "unset TMUX STY MOK_CONSOLE MOK_TERMINAL_GRAPHICS KITTY_WINDOW_ID "
+                 "KITTY_LISTEN_ON\nenv >" +
+                     quoted(dir.file("env" + std::to_string(i))) + "\n" + scripts[i]);
+      tabs += "title: " + std::to_string(i) + ";; command: sh " + dir.file(name) + "\n";
+    }
+    write_file(dir.file("tabs"), tabs);
     const auto konsole = find_program("konsole");
     const auto dbus_launch = find_program("dbus-launch");
+    std::vector<std::string> argv = {
+        *dbus_launch,     "--exit-with-session", *konsole,    "--separate",
+        "--hide-menubar", "--hide-tabbar",       "--profile", "mok"};
+    if (scripts.size() == 1) {
+      argv.insert(argv.end(), {"-e", "sh", dir.file("run0.sh")});
+    } else {
+      argv.insert(argv.end(), {"--tabs-from-file", dir.file("tabs")});
+    }
     std::vector<std::string> env = x_env(dir, x.display);
     env.push_back("QT_QPA_PLATFORM=xcb");
-    term_.emplace(std::vector<std::string>{*dbus_launch, "--exit-with-session", *konsole,
-                                           "--separate", "--hide-menubar", "--hide-tabbar",
-                                           "--profile", "mok", "-e", "sh", dir.file("run.sh")},
-                  env, dir.file("konsole.log"));
+    term_.emplace(argv, env, dir.file("konsole.log"));
+  }
+
+  // Brings the tab of the given script to the front, through Konsole's D-Bus interface on the
+  // bus its shells were given: an empty string, or what went wrong.
+  std::string show_tab(int tab) {
+    const std::string shell_env = read_file(dir_.file("env0")).value_or("");
+    const auto value = [&](const std::string& name) {
+      const std::size_t at = shell_env.find("\n" + name + "=");
+      if (at == std::string::npos) return std::string();
+      const std::size_t from = at + name.size() + 2;
+      return shell_env.substr(from, shell_env.find('\n', from) - from);
+    };
+    const auto dbus_send = find_program("dbus-send");
+    if (!dbus_send) return "needs dbus-send";
+    std::vector<std::string> env = x_env(dir_, x_.display);
+    env.push_back("DBUS_SESSION_BUS_ADDRESS=" + value("DBUS_SESSION_BUS_ADDRESS"));
+    const std::optional<int> status =
+        run_tool({*dbus_send, "--session", "--print-reply",
+                  "--dest=" + value("KONSOLE_DBUS_SERVICE"), value("KONSOLE_DBUS_WINDOW"),
+                  "org.kde.konsole.Window.setCurrentSession", "int32:" + std::to_string(tab + 1)},
+                 env, dir_.file("dbus-send.log"));
+    return status == 0 ? "" : "dbus-send: " + tail_of(dir_.file("dbus-send.log"));
   }
 
   // Waits for step n's row of blocks and then until the screen looks as it should, for
@@ -302,7 +336,7 @@ TEST(KonsoleWallpaperTerminal, ThePictureStaysBeneathEverythingUntilC) {
                              vim_step(dir, 1) + shell_step(dir, 2, "clear; seq 1 300", "0") +
                              shell_step(dir, 3, mok_call(dir, green_paper), "0") +
                              shell_step(dir, 4, mok_call(dir, "/C"), "0") + script_end(dir);
-  konsole_run konsole(x, dir, script, "0");
+  konsole_run konsole(x, dir, {script}, "0");
   ASSERT_TRUE(konsole.started());
   const std::string at_start = konsole.check(0, {0.8, blue});
   if (at_start.find("never reached") != std::string::npos) GTEST_SKIP() << at_start;
@@ -314,7 +348,7 @@ TEST(KonsoleWallpaperTerminal, ThePictureStaysBeneathEverythingUntilC) {
   EXPECT_EQ(konsole.typed().value_or("(not read)"), "") << "bytes left in the shell's input";
   EXPECT_EQ(read_file(dir.file("statuses")).value_or(""), "0\n0\n1\n");
   EXPECT_EQ(read_file(dir.file("mok.err")).value_or(""), "");
-  EXPECT_NE(read_file(dir.file("env")).value_or("").find("KONSOLE_VERSION="), std::string::npos);
+  EXPECT_NE(read_file(dir.file("env0")).value_or("").find("KONSOLE_VERSION="), std::string::npos);
 }
 
 TEST(KonsoleWallpaperTerminal, ThroughTmuxsPassthrough) {
@@ -331,11 +365,11 @@ TEST(KonsoleWallpaperTerminal, ThroughTmuxsPassthrough) {
   write_file(dir.file("inner.sh"),
              script_head(dir) + shell_step(dir, 0, mok_call(dir, blue_paper), "0") +
                  shell_step(dir, 1, mok_call(dir, "/C"), "0") + script_end(dir));
-  konsole_run konsole(x, dir,
-                      quoted(*tmux) + " -S " + quoted(dir.file("tmux.sock")) + " -f " +
-                          quoted(dir.file("tmux.conf")) + " new-session sh " +
-                          quoted(dir.file("inner.sh")) + "\n",
-                      "0");
+  konsole_run konsole(
+      x, dir,
+      {quoted(*tmux) + " -S " + quoted(dir.file("tmux.sock")) + " -f " +
+       quoted(dir.file("tmux.conf")) + " new-session sh " + quoted(dir.file("inner.sh")) + "\n"},
+      "0");
   ASSERT_TRUE(konsole.started());
   const std::string at_start = konsole.check(0, {0.8, blue});
   if (at_start.find("never reached") != std::string::npos) GTEST_SKIP() << at_start;
@@ -344,6 +378,39 @@ TEST(KonsoleWallpaperTerminal, ThroughTmuxsPassthrough) {
   EXPECT_EQ(konsole.typed().value_or("(not read)"), "") << "bytes left in the shell's input";
   EXPECT_EQ(read_file(dir.file("statuses")).value_or(""), "0\n1\n");
   EXPECT_EQ(read_file(dir.file("mok.err")).value_or(""), "");
+}
+
+// Konsole keeps a scheme read under a name for as long as any tab shows it: a run in a second
+// tab must not take the name the first tab shows, and the first tab keeps its picture until a
+// run there.
+TEST(KonsoleWallpaperTerminal, EachTabGetsItsOwnRunsPicture) {
+  if (const std::string missing = konsole_missing(); !missing.empty()) GTEST_SKIP() << missing;
+  const temp_dir dir;
+  x_server x;
+  start_x(dir, x);
+  if (!x.failure.empty()) GTEST_SKIP() << x.failure;
+  write_profile(dir, "Mine", user_scheme);
+
+  const std::string first =
+      script_head(dir) + shell_step(dir, 0, mok_call(dir, blue_paper), "0") + "exec sleep 60\n";
+  const std::string second = script_head(dir) + "await next0\n" +
+                             shell_step(dir, 1, mok_call(dir, green_paper), "0") +
+                             shell_step(dir, 2, mok_call(dir, blue_paper), "0") + "exec sleep 60\n";
+  konsole_run konsole(x, dir, {first, second}, "0");
+  ASSERT_TRUE(konsole.started());
+  wait_until([&] { return read_file(dir.file("step0")).has_value(); },
+             std::chrono::duration_cast<milliseconds>(start_timeout));
+  if (!read_file(dir.file("step0"))) GTEST_SKIP() << tail_of(dir.file("konsole.log"));
+  ASSERT_EQ(konsole.show_tab(0), "");
+  EXPECT_EQ(konsole.check(0, {0.8, blue}), "") << "the first tab";
+  ASSERT_EQ(konsole.show_tab(1), "");
+  EXPECT_EQ(konsole.check(1, {0.8, green}), "") << "the second tab, after a run there";
+  ASSERT_EQ(konsole.show_tab(0), "");
+  EXPECT_EQ(konsole.check(0, {0.8, blue}), "") << "the first tab keeps its own";
+  ASSERT_EQ(konsole.show_tab(1), "");
+  EXPECT_EQ(konsole.check(2, {0.8, blue}), "")
+      << "the first tab's picture painted again in the second";
+  EXPECT_EQ(read_file(dir.file("statuses")).value_or(""), "0\n0\n0\n");
 }
 
 // On a light scheme black is the terminal's own background: mok with no settings paints a black
@@ -360,7 +427,7 @@ TEST(KonsoleWallpaperTerminal, BlackIsTheSchemesOwnBackground) {
   const std::string script = script_head(dir) + shell_step(dir, 0, mok_call(dir, "/S00f"), "31") +
                              shell_step(dir, 1, mok_call(dir, ""), "31") +
                              shell_step(dir, 2, mok_call(dir, "/X0f00"), "31") + script_end(dir);
-  konsole_run konsole(x, dir, script, "31");
+  konsole_run konsole(x, dir, {script}, "31");
   ASSERT_TRUE(konsole.started());
   const std::string at_start = konsole.check(0, {0.95, bright_blue, white});
   if (at_start.find("never reached") != std::string::npos) GTEST_SKIP() << at_start;

@@ -57,7 +57,7 @@ mok::settings_input find_settings() {
   return settings;
 }
 
-// Konsole's folders, as KDE programs find them, mok's state folder and the console's session.
+// Konsole's folders, as KDE programs find them, and mok's state folder.
 mok::konsole_env read_konsole_env() {
   mok::konsole_env k;
   const char* home = std::getenv("HOME");
@@ -76,8 +76,6 @@ mok::konsole_env read_konsole_env() {
     at = end + 1;
   }
   if (k.data_dirs.empty()) k.data_dirs = {"/usr/local/share", "/usr/share"};
-  k.dbus_service = value_of("KONSOLE_DBUS_SERVICE");
-  k.dbus_session = value_of("KONSOLE_DBUS_SESSION");
   return k;
 }
 

@@ -1,13 +1,11 @@
 #include "platform/konsole_scheme.h"
 
+#include <cstring>
 #include <vector>
 
 namespace mok {
 
 namespace {
-
-// The sessions mok's record keeps: far more tabs than anyone has open at once.
-constexpr std::size_t kept_sessions = 64;
 
 // The lines of a text, each without its line end (LF or CR LF).
 std::vector<std::string> lines_of(const std::string& text) {
@@ -45,14 +43,6 @@ std::optional<std::string> key_of(const std::string& line) {
   const std::size_t eq = t.find('=');
   if (eq == std::string::npos) return std::nullopt;
   return trimmed(t.substr(0, eq));
-}
-
-bool plain_text(const std::string& s, std::size_t longest) {
-  if (s.empty() || s.size() > longest) return false;
-  for (const char c : s) {
-    if (c <= ' ' || c == '\x7f') return false;
-  }
-  return true;
 }
 
 int number_or(const std::optional<std::string>& v, int otherwise, int lowest, int highest) {
@@ -146,40 +136,32 @@ std::string konsole_scheme_switch(const std::string& name) {
   return "\x1b]50;ColorScheme=" + name + "\a";
 }
 
-std::string konsole_session_key(const std::string& service, const std::string& session) {
-  if (!plain_text(service, 100) || !plain_text(session, 100)) return "-";
-  return service + session;
+std::string konsole_scheme_name(const std::string& user_scheme, const std::vector<uint8_t>& png) {
+  // FNV-1a over the scheme, a separator no text holds, and the picture: 64 bits, so that two
+  // pictures of one user never meet under one name.
+  uint64_t h = 0xcbf29ce484222325u;
+  const auto add = [&h](uint8_t b) {
+    h ^= b;
+    h *= 0x100000001b3u;
+  };
+  for (const char c : user_scheme) add(static_cast<uint8_t>(c));
+  add(0);
+  for (const uint8_t b : png) add(b);
+  static const char digits[] = "0123456789abcdef";
+  std::string name = konsole_scheme_prefix;
+  for (int shift = 60; shift >= 0; shift -= 4) name += digits[(h >> shift) & 15];
+  return name;
 }
 
-int shown_scheme(const std::string& records, const std::string& key) {
-  for (const std::string& line : lines_of(records)) {
-    if (line.size() == key.size() + 2 && line.compare(0, key.size(), key) == 0 &&
-        line[key.size()] == ' ' && (line.back() == '0' || line.back() == '1')) {
-      return line.back() - '0';
-    }
+bool is_mok_scheme(const std::string& name) {
+  const std::size_t prefix = std::strlen(konsole_scheme_prefix);
+  if (name.size() != prefix + 16 || name.compare(0, prefix, konsole_scheme_prefix) != 0) {
+    return false;
   }
-  return -1;
-}
-
-std::string with_shown_scheme(const std::string& records, const std::string& key, int index) {
-  std::string out;
-  std::size_t kept = 0;
-  if (index == 0 || index == 1) {
-    out += key + " " + static_cast<char>('0' + index) + "\n";
-    ++kept;
+  for (std::size_t i = prefix; i < name.size(); ++i) {
+    if (!((name[i] >= '0' && name[i] <= '9') || (name[i] >= 'a' && name[i] <= 'f'))) return false;
   }
-  for (const std::string& line : lines_of(records)) {
-    if (kept == kept_sessions) break;
-    const std::size_t space = line.find(' ');
-    if (space == std::string::npos || space + 2 != line.size() ||
-        !plain_text(line.substr(0, space), 201) || (line.back() != '0' && line.back() != '1') ||
-        line.compare(0, space, key) == 0) {
-      continue;
-    }
-    out += line + "\n";
-    ++kept;
-  }
-  return out;
+  return true;
 }
 
 }  // namespace mok

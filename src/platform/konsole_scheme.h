@@ -1,8 +1,8 @@
 // Konsole's own way to hold a picture beneath all of its text: a colour scheme with a wallpaper,
 // switched to from inside the session.  The picture lies 1:1 at the terminal's top-left pixel,
 // under full-screen programs, after a screen clear and in the scrollback, in that tab alone.
-// This file reads Konsole's configuration text and builds the scheme, the switch and mok's
-// record of which scheme each session shows; nothing here does any I/O.
+// This file reads Konsole's configuration text and builds the scheme and the switch; nothing
+// here does any I/O.
 //
 // The user's colours are those of the default profile (konsolerc's DefaultProfile), else
 // Konsole's Breeze.  D-Bus is not asked for the session's own profile: Konsole names it only
@@ -10,17 +10,27 @@
 // top of a bus client, and mok links nothing but the C library.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace mok {
 
 // The scheme Konsole uses where a profile names none, which every Konsole installs.
 constexpr const char* konsole_fallback_scheme = "Breeze";
 
-// mok's two schemes: each run writes the one its session does not show, since Konsole does not
-// read a scheme again when the name it switches to is the one it shows.
-constexpr const char* konsole_scheme_names[2] = {"mok-wallpaper-a", "mok-wallpaper-b"};
+// Every scheme of mok's is named this and 16 hexadecimal digits.
+constexpr const char* konsole_scheme_prefix = "mok-wallpaper-";
+
+// The name of mok's scheme for this user's scheme and this picture: the digits are a digest of
+// both.  Konsole keeps a scheme it has read under a name for as long as any of its tabs shows
+// it, and reads it again only when a tab switches to a name it does not show, so a name must
+// never stand for two contents: a tab switched to it, now or later, shows what the name says.
+std::string konsole_scheme_name(const std::string& user_scheme, const std::vector<uint8_t>& png);
+
+// Whether a name is one konsole_scheme_name gives.
+bool is_mok_scheme(const std::string& name);
 
 // The value of `key` in `[group]` of a KDE configuration file (the last one given), trimmed;
 // nothing where it is not there.
@@ -57,15 +67,5 @@ std::optional<std::string> wallpaper_scheme(const std::string& user_scheme,
 
 // The switch of the session's colour scheme to `name`.
 std::string konsole_scheme_switch(const std::string& name);
-
-// mok's record of the schemes the sessions show: a line each, "key index", the newest first.
-// The key of a session: its D-Bus service and session path as Konsole gives them to the shell,
-// or "-" where they are missing or not plain text.
-std::string konsole_session_key(const std::string& service, const std::string& session);
-// Which of konsole_scheme_names the record says the session shows, or -1.
-int shown_scheme(const std::string& records, const std::string& key);
-// The record with the session showing `index` (-1: none of mok's), first; the sessions the record
-// keeps are the newest 64.
-std::string with_shown_scheme(const std::string& records, const std::string& key, int index);
 
 }  // namespace mok

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 #include "mok_process.h"
@@ -124,31 +125,29 @@ TEST(KonsoleScheme, TheCopyKeepsTheUsersColoursAndSetsTheWallpaper) {
   }
 }
 
-TEST(KonsoleScheme, TheRecordSaysWhichSchemeEachSessionShows) {
-  const std::string a = konsole_session_key(":1.5", "/Sessions/1");
-  const std::string b = konsole_session_key(":1.5", "/Sessions/2");
-  EXPECT_EQ(a, ":1.5/Sessions/1");
-  EXPECT_EQ(konsole_session_key("", "/Sessions/1"), "-");
-  EXPECT_EQ(konsole_session_key(":1.5", "/Sessions/1\n:1.5/Sessions/2 0"), "-");
-  EXPECT_EQ(konsole_session_key(":1 5", "/S"), "-");
+TEST(KonsoleScheme, ANameStandsForOneSchemeAndPicture) {
+  const std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', 1, 2, 3};
+  std::vector<uint8_t> other_png = png;
+  other_png.back() = 4;
+  const std::string name = konsole_scheme_name("[Background]\nColor=1,2,3\n", png);
+  EXPECT_EQ(name.rfind("mok-wallpaper-", 0), 0u);
+  EXPECT_EQ(name.size(), 14u + 16u);
+  EXPECT_TRUE(is_mok_scheme(name));
+  EXPECT_TRUE(safe_konsole_name(name));
+  EXPECT_EQ(konsole_scheme_name("[Background]\nColor=1,2,3\n", png), name);
+  EXPECT_NE(konsole_scheme_name("[Background]\nColor=1,2,4\n", png), name) << "other colours";
+  EXPECT_NE(konsole_scheme_name("[Background]\nColor=1,2,3\n", other_png), name)
+      << "another picture";
+  // Where the scheme ends and the picture begins counts.
+  EXPECT_NE(konsole_scheme_name("ab", {'c'}), konsole_scheme_name("a", {'b', 'c'}));
 
-  std::string records = with_shown_scheme("", a, 0);
-  records = with_shown_scheme(records, b, 1);
-  EXPECT_EQ(shown_scheme(records, a), 0);
-  EXPECT_EQ(shown_scheme(records, b), 1);
-  records = with_shown_scheme(records, a, 1);
-  EXPECT_EQ(records, a + " 1\n" + b + " 1\n") << "one line a session, the newest first";
-  records = with_shown_scheme(records, b, -1);
-  EXPECT_EQ(shown_scheme(records, b), -1);
-  EXPECT_EQ(shown_scheme(records, ":1.5"), -1) << "a key's prefix is no key";
-
-  // Lines mok did not write are dropped; the record keeps the newest 64 sessions.
-  records = "garbage\n x 0\nk 7\n" + a + " 1\n";
-  for (int i = 0; i < 70; ++i) records = with_shown_scheme(records, ":1." + std::to_string(i), 0);
-  EXPECT_EQ(std::count(records.begin(), records.end(), '\n'), 64);
-  EXPECT_EQ(shown_scheme(records, ":1.69"), 0);
-  EXPECT_EQ(shown_scheme(records, ":1.5"), -1);
-  EXPECT_EQ(records.find("garbage"), std::string::npos);
+  for (const char* other :
+       {"mok-wallpaper-", "mok-wallpaper-0123456789abcdeF", "mok-wallpaper-0123456789abcdef0",
+        "Mok-wallpaper-0123456789abcdef", "mok-wallpaper-a", "Breeze"}) {
+    SCOPED_TRACE(other);
+    EXPECT_FALSE(is_mok_scheme(other));
+  }
+  EXPECT_TRUE(is_mok_scheme("mok-wallpaper-0123456789abcdef"));
 }
 
 // The files: the user's scheme found through konsolerc and the profile, mok's written beside it.
@@ -159,8 +158,6 @@ class KonsoleWallpaper : public ::testing::Test {
     env.data_home = dir.file("data");
     env.data_dirs = {dir.file("system")};
     env.state_folder = dir.file("state/mok");
-    env.dbus_service = ":1.0";
-    env.dbus_session = "/Sessions/1";
     std::filesystem::create_directories(dir.file("config"));
     std::filesystem::create_directories(dir.file("data/konsole"));
     std::filesystem::create_directories(dir.file("system/konsole"));
@@ -188,7 +185,7 @@ TEST_F(KonsoleWallpaper, TheDefaultProfilesSchemeElseBreeze) {
       {"no konsolerc", nullptr, "Breeze"},
       {"the profile's scheme", "[Appearance]\nColorScheme=Mine\n", "Mine"},
       {"a scheme whose file is missing", "[Appearance]\nColorScheme=Gone\n", "Breeze"},
-      {"one of mok's own", "[Appearance]\nColorScheme=mok-wallpaper-b\n", "Breeze"},
+      {"one of mok's own", "[Appearance]\nColorScheme=mok-wallpaper-0123456789abcdef\n", "Breeze"},
       {"cells centred in the window", "[General]\nTerminalCenter=true\n", std::nullopt},
   };
   for (const test_case& c : cases) {
@@ -213,32 +210,51 @@ TEST_F(KonsoleWallpaper, TheDefaultProfilesSchemeElseBreeze) {
   EXPECT_FALSE(find_konsole_setup(env));
 }
 
-// Konsole reads a scheme again only when the name switched to is not the one the tab shows: each
-// session alternates, whatever another session did in between.
-TEST_F(KonsoleWallpaper, EachSessionAlternatesItsTwoNames) {
+// Each picture under its own name; the newest few are kept for the tabs that show them, and
+// nothing of the user's goes.
+TEST_F(KonsoleWallpaper, EachPictureItsOwnSchemeTheNewestKept) {
   const std::optional<konsole_setup> setup = find_konsole_setup(env);
   ASSERT_TRUE(setup);
-  konsole_env other = env;
-  other.dbus_session = "/Sessions/2";
-  const auto show = [&](const konsole_env& e, const std::string& png) {
-    return konsole_show_wallpaper(e, *setup, std::vector<uint8_t>(png.begin(), png.end()));
+  write_file(dir.file("data/konsole/mok-wallpaper-mine.colorscheme"), "the user's");
+  const auto png = [](int n) { return std::vector<uint8_t>{'P', static_cast<uint8_t>(n)}; };
+  const auto name_of = [&](int n) { return konsole_scheme_name(breeze, png(n)); };
+  // Each scheme a second older than the next, all in the past: the file system's clock is too
+  // coarse to order writes made within a millisecond.
+  int written = 0;
+  const auto show = [&](int n) {
+    const std::optional<std::string> bytes = konsole_show_wallpaper(env, *setup, png(n));
+    std::filesystem::last_write_time(
+        konsole_scheme_path(env, name_of(n)),
+        std::filesystem::file_time_type::clock::now() - std::chrono::hours(1) +
+            std::chrono::seconds(++written));
+    return bytes;
   };
-  EXPECT_EQ(show(env, "first"), "\x1b]50;ColorScheme=mok-wallpaper-a\a");
-  EXPECT_EQ(show(other, "second"), "\x1b]50;ColorScheme=mok-wallpaper-a\a");
-  EXPECT_EQ(show(env, "third"), "\x1b]50;ColorScheme=mok-wallpaper-b\a");
-  EXPECT_EQ(show(env, "fourth"), "\x1b]50;ColorScheme=mok-wallpaper-a\a");
-  EXPECT_EQ(read_file(konsole_picture_path(env, 0)), "fourth");
-  EXPECT_EQ(read_file(konsole_picture_path(env, 1)), "third");
-  const std::string scheme = read_file(konsole_scheme_path(env, 1)).value_or("");
-  EXPECT_EQ(ini_value(scheme, "Background", "Color"), "35,38,39");
-  EXPECT_EQ(ini_value(scheme, "General", "Wallpaper"), konsole_picture_path(env, 1));
+  for (const int n : {1, 2, 1}) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(show(n), "\x1b]50;ColorScheme=" + name_of(n) + "\a");
+    const std::string scheme = read_file(konsole_scheme_path(env, name_of(n))).value_or("");
+    EXPECT_EQ(ini_value(scheme, "Background", "Color"), "35,38,39");
+    EXPECT_EQ(ini_value(scheme, "General", "Wallpaper"), konsole_picture_path(env, name_of(n)));
+    EXPECT_EQ(read_file(konsole_picture_path(env, name_of(n))),
+              std::string({'P', static_cast<char>(n)}));
+  }
+  EXPECT_NE(name_of(1), name_of(2));
 
-  // Back to the user's own scheme; the next picture may take either name.
-  EXPECT_EQ(konsole_remove_wallpaper(env, *setup), "\x1b]50;ColorScheme=Breeze\a");
-  EXPECT_EQ(shown_scheme(read_file(konsole_record_path(env)).value_or(""), ":1.0/Sessions/1"), -1);
-  EXPECT_EQ(show(other, "fifth"), "\x1b]50;ColorScheme=mok-wallpaper-b\a");
+  // Five pictures: the oldest goes, with its picture; 1 was shown again after 2, so 2 is the
+  // oldest.
+  for (const int n : {3, 4, 5}) ASSERT_TRUE(show(n));
+  for (const int n : {1, 2, 3, 4, 5}) {
+    SCOPED_TRACE(n);
+    const bool kept = n != 2;
+    EXPECT_EQ(std::filesystem::exists(konsole_scheme_path(env, name_of(n))), kept);
+    EXPECT_EQ(std::filesystem::exists(konsole_picture_path(env, name_of(n))), kept);
+  }
+  EXPECT_EQ(read_file(dir.file("data/konsole/mok-wallpaper-mine.colorscheme")), "the user's");
+  EXPECT_TRUE(std::filesystem::exists(dir.file("system/konsole/Breeze.colorscheme")));
 
-  // Nothing is left half-written or beside the files.
+  EXPECT_EQ(konsole_remove_wallpaper(*setup), "\x1b]50;ColorScheme=Breeze\a");
+
+  // Nothing is left half-written beside the files.
   for (const auto& folder : {dir.file("state/mok"), dir.file("data/konsole")}) {
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
       EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
@@ -254,8 +270,8 @@ TEST_F(KonsoleWallpaper, AFolderThatCannotBeWrittenGivesNoSwitch) {
   std::filesystem::create_directories(dir.file("state"));
   write_file(dir.file("state/mok"), "a file");
   EXPECT_FALSE(konsole_show_wallpaper(env, *setup, {1, 2, 3}));
-  EXPECT_FALSE(std::filesystem::exists(konsole_scheme_path(env, 0)));
-  EXPECT_FALSE(std::filesystem::exists(konsole_scheme_path(env, 1)));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("data/konsole/") +
+                                       konsole_scheme_name(breeze, {1, 2, 3}) + ".colorscheme"));
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #include "platform/konsole_wallpaper.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include "platform/text_file.h"
 
@@ -58,32 +61,43 @@ std::optional<std::string> read_konsole_file(const konsole_env& env, const std::
   return std::nullopt;
 }
 
-bool ours(const std::string& scheme) {
-  return scheme == konsole_scheme_names[0] || scheme == konsole_scheme_names[1];
+// mok's schemes in Konsole's folder, the newest first.
+std::vector<std::string> mok_schemes_newest_first(const konsole_env& env) {
+  std::vector<std::pair<struct timespec, std::string>> found;
+  const std::string folder = env.data_home + "/konsole";
+  DIR* d = ::opendir(folder.c_str());
+  if (d == nullptr) return {};
+  const std::string suffix = ".colorscheme";
+  while (const dirent* e = ::readdir(d)) {
+    const std::string file = e->d_name;
+    if (file.size() <= suffix.size() ||
+        file.compare(file.size() - suffix.size(), suffix.size(), suffix) != 0) {
+      continue;
+    }
+    const std::string name = file.substr(0, file.size() - suffix.size());
+    struct stat st {};
+    if (!is_mok_scheme(name) || ::lstat((folder + "/" + file).c_str(), &st) != 0) continue;
+    found.emplace_back(st.st_mtim, name);
+  }
+  ::closedir(d);
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+    if (a.first.tv_sec != b.first.tv_sec) return a.first.tv_sec > b.first.tv_sec;
+    if (a.first.tv_nsec != b.first.tv_nsec) return a.first.tv_nsec > b.first.tv_nsec;
+    return a.second < b.second;
+  });
+  std::vector<std::string> names;
+  for (auto& f : found) names.push_back(std::move(f.second));
+  return names;
 }
-
-std::string session_key(const konsole_env& env) {
-  return konsole_session_key(env.dbus_service, env.dbus_session);
-}
-
-std::string records_of(const konsole_env& env) {
-  return read_regular_file(konsole_record_path(env).c_str()).value_or("");
-}
-
-const char record_name[] = "konsole-sessions";
 
 }  // namespace
 
-std::string konsole_scheme_path(const konsole_env& env, int index) {
-  return env.data_home + "/konsole/" + konsole_scheme_names[index] + ".colorscheme";
+std::string konsole_scheme_path(const konsole_env& env, const std::string& name) {
+  return env.data_home + "/konsole/" + name + ".colorscheme";
 }
 
-std::string konsole_picture_path(const konsole_env& env, int index) {
-  return env.state_folder + "/" + konsole_scheme_names[index] + ".png";
-}
-
-std::string konsole_record_path(const konsole_env& env) {
-  return env.state_folder + "/" + record_name;
+std::string konsole_picture_path(const konsole_env& env, const std::string& name) {
+  return env.state_folder + "/" + name + ".png";
 }
 
 std::optional<konsole_setup> find_konsole_setup(const konsole_env& env) {
@@ -109,7 +123,7 @@ std::optional<konsole_setup> find_konsole_setup(const konsole_env& env) {
   konsole_setup setup;
   setup.offset = cell_offset(profile);
   for (const std::string& name : {profile.scheme, std::string(konsole_fallback_scheme)}) {
-    if (ours(name)) continue;
+    if (is_mok_scheme(name)) continue;
     if (std::optional<std::string> text = read_konsole_file(env, name + ".colorscheme")) {
       setup.user_scheme_name = name;
       setup.user_scheme = std::move(*text);
@@ -122,28 +136,32 @@ std::optional<konsole_setup> find_konsole_setup(const konsole_env& env) {
 std::optional<std::string> konsole_show_wallpaper(const konsole_env& env,
                                                   const konsole_setup& setup,
                                                   const std::vector<uint8_t>& png) {
-  const std::string key = session_key(env);
-  const std::string records = records_of(env);
-  const int index = shown_scheme(records, key) == 0 ? 1 : 0;
+  const std::string name = konsole_scheme_name(setup.user_scheme, png);
   const std::optional<std::string> scheme =
-      wallpaper_scheme(setup.user_scheme, konsole_picture_path(env, index));
+      wallpaper_scheme(setup.user_scheme, konsole_picture_path(env, name));
   if (!scheme) return std::nullopt;
-  const std::string name = konsole_scheme_names[index];
+  // The picture first: a scheme is never there without it.
   if (!write_whole(env.state_folder, name + ".png", std::string(png.begin(), png.end())) ||
       !write_whole(env.data_home + "/konsole", name + ".colorscheme", *scheme)) {
     return std::nullopt;
   }
-  // A record that cannot be kept costs only the alternation: the switch still goes.
-  write_whole(env.state_folder, record_name, with_shown_scheme(records, key, index));
+  // The oldest go, the scheme before its picture; the one just written is the newest.
+  const std::vector<std::string> names = mok_schemes_newest_first(env);
+  std::size_t kept = 1;
+  for (const std::string& old : names) {
+    if (old == name) continue;
+    if (kept < kept_wallpapers) {
+      ++kept;
+      continue;
+    }
+    if (::unlink(konsole_scheme_path(env, old).c_str()) == 0 || errno == ENOENT) {
+      ::unlink(konsole_picture_path(env, old).c_str());
+    }
+  }
   return konsole_scheme_switch(name);
 }
 
-std::string konsole_remove_wallpaper(const konsole_env& env, const konsole_setup& setup) {
-  const std::string key = session_key(env);
-  const std::string records = records_of(env);
-  if (shown_scheme(records, key) >= 0) {
-    write_whole(env.state_folder, record_name, with_shown_scheme(records, key, -1));
-  }
+std::string konsole_remove_wallpaper(const konsole_setup& setup) {
   return konsole_scheme_switch(setup.user_scheme_name);
 }
 

@@ -11,16 +11,17 @@
 
 namespace mok {
 
-// Where Konsole's files and mok's pictures lie, and the console's session, each folder absolute
-// or empty where there is none.
+// Where Konsole's files and mok's pictures lie, each folder absolute or empty where there is
+// none.
 struct konsole_env {
   std::string config_home;             // $XDG_CONFIG_HOME, else ~/.config: konsolerc
   std::string data_home;               // $XDG_DATA_HOME, else ~/.local/share: konsole/
   std::vector<std::string> data_dirs;  // $XDG_DATA_DIRS, else /usr/local/share and /usr/share
   std::string state_folder;            // mok's own: $XDG_STATE_HOME/mok, else ~/.local/state/mok
-  std::string dbus_service;            // KONSOLE_DBUS_SERVICE
-  std::string dbus_session;            // KONSOLE_DBUS_SESSION
 };
+
+// The wallpapers mok keeps: the newest, for the tabs that still show one an earlier run wrote.
+constexpr std::size_t kept_wallpapers = 4;
 
 // What the wallpaper is made from.
 struct konsole_setup {
@@ -34,19 +35,19 @@ struct konsole_setup {
 // cells in the window, so that they lie wherever the window's size puts them.
 std::optional<konsole_setup> find_konsole_setup(const konsole_env& env);
 
-// Writes png and a copy of the user's scheme with it as the wallpaper, under the name the
-// session does not show, and records the session as showing it: the switch to send.  Nothing
-// where a file could not be written (then nothing is recorded).
+// Writes png and a copy of the user's scheme with it as the wallpaper, under the name that the
+// two give (see konsole_scheme_name), and removes all but the newest kept_wallpapers of mok's:
+// the switch to send.  Nothing where a file could not be written.
 std::optional<std::string> konsole_show_wallpaper(const konsole_env& env,
                                                   const konsole_setup& setup,
                                                   const std::vector<uint8_t>& png);
 
-// The switch back to the user's own scheme, recorded.
-std::string konsole_remove_wallpaper(const konsole_env& env, const konsole_setup& setup);
+// The switch back to the user's own scheme.  mok's schemes stay, for the other tabs that show
+// them.
+std::string konsole_remove_wallpaper(const konsole_setup& setup);
 
-// The files mok writes there.
-std::string konsole_scheme_path(const konsole_env& env, int index);
-std::string konsole_picture_path(const konsole_env& env, int index);
-std::string konsole_record_path(const konsole_env& env);
+// The files of the scheme named `name`.
+std::string konsole_scheme_path(const konsole_env& env, const std::string& name);
+std::string konsole_picture_path(const konsole_env& env, const std::string& name);
 
 }  // namespace mok

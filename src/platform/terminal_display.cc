@@ -131,7 +131,7 @@ void show_on_terminal(console& con, bool display_on, terminal_pictures& pictures
       // A picture an earlier run placed in the cells would lie over the wallpaper.
       bytes = kitty_delete_picture();
       if (!display_on) {
-        bytes += konsole_remove_wallpaper(env.konsole, *setup);
+        bytes += konsole_remove_wallpaper(*setup);
       } else {
         const std::vector<uint8_t>& picture = pictures.picture_at(setup->offset.x, setup->offset.y);
         if (picture.empty()) return;
