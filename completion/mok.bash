@@ -71,7 +71,8 @@ _mok() {
       fields=${entry%%|*}
       fields=${fields/\$/\$text}
       fields=${fields//d/n}
-      COMPREPLY+=("$(printf '%-16s %s' "$prefix$letter$fields" "${entry#*|}")")
+      printf -v entry '%-16s %s' "$prefix$letter$fields" "${entry#*|}"
+      COMPREPLY+=("$entry")
     done
     [[ $cur == / ]] || COMPREPLY+=("${_mok_long_options[@]}")
     compopt -o nosort 2>/dev/null  # in the order of mok --help
