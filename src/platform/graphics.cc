@@ -65,7 +65,9 @@ void graphics::initgraph(int16_t*, int16_t*, const char*) {
   // thing that can fail is keeping the picture.
   if (prepare_display_ && !prepare_display_()) return;
 
-  plane_.pixels.fill(0);
+  // A plane is clear when it is made: only a second start clears it again, which spares the
+  // usual run a pass over its 256 KB.
+  if (started_) plane_.pixels.fill(0);
   plane_.palette = default_palette;
   plane_.display_on = true;
   started_ = open_ = true;
