@@ -1,6 +1,8 @@
-// The picture in Konsole, which speaks the kitty graphics protocol's placement: Konsole under
-// Xvfb runs mok on its own tty with its own environment (KONSOLE_VERSION, TERM=xterm-256color),
-// and a screenshot shows the picture beneath the text in every cell with the default background.
+// The picture in Konsole where its colour scheme's wallpaper cannot be used (here a profile
+// that centres its cells in the window, wherever the window's size puts them), through the
+// kitty graphics protocol's placement, which Konsole also speaks: Konsole under Xvfb runs mok on
+// its own tty with its own environment (KONSOLE_VERSION, TERM=xterm-256color), and a screenshot
+// shows the picture beneath the text in every cell with the default background.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -22,8 +24,9 @@ constexpr rgb white{255, 255, 255};
 // Konsole's background here, as kitty's in the kitty tests: no colour a picture is painted with.
 constexpr rgb konsole_background = kitty_background;
 
-// A profile of 80x25 cells without margins, scroll bar or menu, and a colour scheme with that
-// background, in the data and configuration folders of the test.
+// A profile of 80x25 cells without margins, scroll bar or menu, centred in the window (an 80x25
+// window, so the centring moves nothing), and a colour scheme with that background, in the data
+// and configuration folders of the test.
 void write_profile(const temp_dir& dir) {
   std::filesystem::create_directories(dir.file("data/konsole"));
   std::filesystem::create_directories(dir.file("config"));
@@ -34,7 +37,7 @@ void write_profile(const temp_dir& dir) {
   write_file(dir.file("data/konsole/mok.profile"),
              "[Appearance]\nColorScheme=mok\nFont=DejaVu Sans Mono,10,-1,5,50,0,0,0,0,0\n"
              "[General]\nName=mok\nParent=FALLBACK/\nTerminalColumns=80\nTerminalRows=25\n"
-             "TerminalMargin=0\nTerminalCenter=false\n[Scrolling]\nScrollBarPosition=2\n");
+             "TerminalMargin=0\nTerminalCenter=true\n[Scrolling]\nScrollBarPosition=2\n");
   write_file(dir.file("config/konsolerc"),
              "[Desktop Entry]\nDefaultProfile=mok.profile\n[KonsoleWindow]\n"
              "ShowMenuBarByDefault=false\n");
@@ -100,6 +103,10 @@ TEST(KonsoleTerminal, ShowsThePictureBeneathTheText) {
     EXPECT_EQ(read_file(run_dir.file("mok.err")).value_or(""), "");
     EXPECT_EQ(read_file(run_dir.file("typed")).value_or("(not read)"), "")
         << "bytes left in the shell's input";
+    for (const auto& entry : std::filesystem::directory_iterator(run_dir.file("data/konsole"))) {
+      EXPECT_EQ(entry.path().filename().string().rfind("mok-wallpaper-", 0), std::string::npos)
+          << "no scheme where the wallpaper cannot lie on the cells: " << entry.path();
+    }
 
     std::optional<screenshot> shot;
     std::optional<cell_grid> grid;
