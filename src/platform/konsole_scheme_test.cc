@@ -239,6 +239,10 @@ TEST_F(KonsoleWallpaper, EachPictureItsOwnSchemeTheNewestKept) {
               std::string({'P', static_cast<char>(n)}));
   }
   EXPECT_NE(name_of(1), name_of(2));
+  // A file that is not what its name says is written again.
+  write_file(konsole_picture_path(env, name_of(1)), "torn");
+  ASSERT_TRUE(show(1));
+  EXPECT_EQ(read_file(konsole_picture_path(env, name_of(1))), std::string({'P', 1}));
 
   // Five pictures: the oldest goes, with its picture; 1 was shown again after 2, so 2 is the
   // oldest.

@@ -61,6 +61,13 @@ std::optional<std::string> read_konsole_file(const konsole_env& env, const std::
   return std::nullopt;
 }
 
+// The size of the regular file at path, or nothing.
+std::optional<std::size_t> size_of(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return static_cast<std::size_t>(st.st_size);
+}
+
 // mok's schemes in Konsole's folder, the newest first.
 std::vector<std::string> mok_schemes_newest_first(const konsole_env& env) {
   std::vector<std::pair<struct timespec, std::string>> found;
@@ -140,9 +147,15 @@ std::optional<std::string> konsole_show_wallpaper(const konsole_env& env,
   const std::optional<std::string> scheme =
       wallpaper_scheme(setup.user_scheme, konsole_picture_path(env, name));
   if (!scheme) return std::nullopt;
-  // The picture first: a scheme is never there without it.
-  if (!write_whole(env.state_folder, name + ".png", std::string(png.begin(), png.end())) ||
-      !write_whole(env.data_home + "/konsole", name + ".colorscheme", *scheme)) {
+  // The name says what the files hold: where both are there at their sizes (a run at every
+  // shell start, the same picture as the last run's), the scheme is only dated now, for the
+  // order in which old ones go.  Else the picture first: a scheme is never there without it.
+  const bool there = size_of(konsole_picture_path(env, name)) == png.size() &&
+                     size_of(konsole_scheme_path(env, name)) == scheme->size() &&
+                     ::utimensat(AT_FDCWD, konsole_scheme_path(env, name).c_str(), nullptr, 0) == 0;
+  if (!there &&
+      (!write_whole(env.state_folder, name + ".png", std::string(png.begin(), png.end())) ||
+       !write_whole(env.data_home + "/konsole", name + ".colorscheme", *scheme))) {
     return std::nullopt;
   }
   // The oldest go, the scheme before its picture; the one just written is the newest.
