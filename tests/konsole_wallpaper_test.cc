@@ -218,16 +218,18 @@ class konsole_run {
       return "the script never reached step " + std::to_string(n) + ": " +
              tail_of(dir_.file("konsole.log"));
     }
-    std::string wrong = "no screenshot";
-    std::optional<screenshot> shot;
-    wait_until(
-        [&] {
-          shot = take_screenshot(x_, dir_);
-          if (!shot) return false;
-          wrong = looks_wrong(*shot, want);
+    // A screen without the picture looks alike before Konsole has switched too: more looks.
+    std::string wrong;
+    const screen_wait seen = wait_for_screen(
+        x_, dir_,
+        [&](const screenshot& shot) {
+          wrong = looks_wrong(shot, want);
           return wrong.empty();
         },
-        std::chrono::duration_cast<milliseconds>(render_timeout));
+        want.picture == want.beyond ? absence_looks : settled_looks);
+    const std::optional<screenshot>& shot = seen.shot;
+    if (!shot) wrong = "no screenshot: " + seen.failure;
+    if (!seen.met && wrong.empty()) wrong = "the screen did not stop changing";
     if (shot) {
       const char* folder = std::getenv("MOK_SCREENSHOTS");
       const std::string name =
@@ -361,22 +363,28 @@ TEST(KonsoleWallpaperTerminal, ThroughTmuxsPassthrough) {
   if (!x.failure.empty()) GTEST_SKIP() << x.failure;
   write_profile(dir, "Mine", user_scheme);
 
-  write_file(dir.file("tmux.conf"), "set -g allow-passthrough on\nset -g status off\n");
-  write_file(dir.file("inner.sh"),
-             script_head(dir) + shell_step(dir, 0, mok_call(dir, blue_paper), "0") +
-                 shell_step(dir, 1, mok_call(dir, "/C"), "0") + script_end(dir));
+  // First without the passthrough, which tmux then drops, and nothing shows as text; then with.
+  write_file(dir.file("tmux.conf"), "set -g allow-passthrough off\nset -g status off\n");
+  write_file(
+      dir.file("inner.sh"),
+      script_head(dir) + shell_step(dir, 0, mok_call(dir, blue_paper), "0") +
+          shell_step(dir, 1,
+                     quoted(*tmux) + " set -g allow-passthrough on; " + mok_call(dir, blue_paper),
+                     "0") +
+          shell_step(dir, 2, mok_call(dir, "/C"), "0") + script_end(dir));
   konsole_run konsole(
       x, dir,
       {quoted(*tmux) + " -S " + quoted(dir.file("tmux.sock")) + " -f " +
        quoted(dir.file("tmux.conf")) + " new-session sh " + quoted(dir.file("inner.sh")) + "\n"},
       "0");
   ASSERT_TRUE(konsole.started());
-  const std::string at_start = konsole.check(0, {0.8, blue});
+  const std::string at_start = konsole.check(0, {0.95, user_background});
   if (at_start.find("never reached") != std::string::npos) GTEST_SKIP() << at_start;
-  EXPECT_EQ(at_start, "") << "inside tmux";
-  EXPECT_EQ(konsole.check(1, {0.95, user_background}), "") << "gone after /C";
+  EXPECT_EQ(at_start, "") << "inside tmux without its passthrough";
+  EXPECT_EQ(konsole.check(1, {0.8, blue}), "") << "inside tmux with its passthrough";
+  EXPECT_EQ(konsole.check(2, {0.95, user_background}), "") << "gone after /C";
   EXPECT_EQ(konsole.typed().value_or("(not read)"), "") << "bytes left in the shell's input";
-  EXPECT_EQ(read_file(dir.file("statuses")).value_or(""), "0\n1\n");
+  EXPECT_EQ(read_file(dir.file("statuses")).value_or(""), "0\n0\n1\n");
   EXPECT_EQ(read_file(dir.file("mok.err")).value_or(""), "");
 }
 
