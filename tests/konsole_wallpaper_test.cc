@@ -114,6 +114,8 @@ struct look {
   double picture_share = 0;  // of mok's 80x25 cells but the text row, in `picture`
   rgb picture{};
   rgb beyond = user_background;  // beyond the 80x25 cells and in the margin: the user's own
+  double marks_share = 0;        // of mok's cells in `marks`, at least
+  rgb marks{};
 };
 
 // The steps of a script: what each runs, then the row of blocks, then a word to the test and a
@@ -270,6 +272,10 @@ class konsole_run {
     const double in_picture = share_of(shot, g, want.picture, false);
     if (in_picture < want.picture_share) {
       return where + ": " + std::to_string(in_picture) + " of mok's cells are " + hex(want.picture);
+    }
+    const double in_marks = share_of(shot, g, want.marks, false);
+    if (in_marks < want.marks_share) {
+      return where + ": " + std::to_string(in_marks) + " of mok's cells are " + hex(want.marks);
     }
     // The picture's first cell on the first cell, its last column's on the last column.
     if (!(want.picture == want.beyond)) {
@@ -434,16 +440,18 @@ TEST(KonsoleWallpaperTerminal, BlackIsTheSchemesOwnBackground) {
 
   const std::string script = script_head(dir) + shell_step(dir, 0, mok_call(dir, "/S00f"), "31") +
                              shell_step(dir, 1, mok_call(dir, ""), "31") +
-                             shell_step(dir, 2, mok_call(dir, "/X0f00"), "31") + script_end(dir);
+                             shell_step(dir, 2, mok_call(dir, "/X0f00"), "31") +
+                             shell_step(dir, 3, mok_call(dir, "/Sxyz"), "31") + script_end(dir);
   konsole_run konsole(x, dir, {script}, "31");
   ASSERT_TRUE(konsole.started());
   const std::string at_start = konsole.check(0, {0.95, bright_blue, white});
   if (at_start.find("never reached") != std::string::npos) GTEST_SKIP() << at_start;
   EXPECT_EQ(at_start, "") << "a blue picture";
   EXPECT_EQ(konsole.check(1, {0.99, white, white}), "") << "mok with no settings";
-  EXPECT_EQ(konsole.check(2, {0.8, white, white}), "") << "red rules on black";
+  EXPECT_EQ(konsole.check(2, {0.8, white, white, 0.04, {255, 0, 0}}), "") << "red rules on black";
+  EXPECT_EQ(konsole.check(3, {0.99, white, white}), "") << "the parameter error";
   EXPECT_EQ(konsole.typed().value_or("(not read)"), "") << "bytes left in the shell's input";
-  EXPECT_EQ(read_file(dir.file("statuses")).value_or(""), "0\n0\n0\n");
+  EXPECT_EQ(read_file(dir.file("statuses")).value_or(""), "0\n0\n0\n1\n");
 }
 
 }  // namespace
