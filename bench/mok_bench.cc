@@ -8,17 +8,17 @@
 #include <ctime>
 #include <vector>
 
+#include "display_format/display_file.h"
+#include "display_format/terminal_picture.h"
 #include "front/run.h"
+#include "graphics/graphics.h"
+#include "os/console.h"
 #include "paint/date_strings.h"
 #include "paint/fill_layers.h"
 #include "paint/line_pattern.h"
 #include "paint/marker.h"
 #include "paint/ruled_lines.h"
 #include "paint/star_table.h"
-#include "platform/console.h"
-#include "platform/display_file.h"
-#include "platform/graphics.h"
-#include "platform/terminal_picture.h"
 #include "test_support.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "front/escape_control.h"
 #include "fuzz_support.h"
-#include "platform/console.h"
+#include "os/console.h"
 
 namespace {
 

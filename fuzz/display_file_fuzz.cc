@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "display_format/display_file.h"
 #include "fuzz_support.h"
-#include "platform/display_file.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/display_file.h"
-#include "platform/display_reading.h"
+#include "display_format/display_file.h"
+#include "display_format/display_reading.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace mok;

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "front/settings_file.h"
-#include "platform/console.h"
-#include "platform/graphics.h"
+#include "graphics/graphics.h"
+#include "os/console.h"
 #include "test_support.h"
 
 namespace mok::fuzzing {

@@ -6,7 +6,7 @@
 #include "front/option_parser.h"
 #include "front/settings_file.h"
 #include "fuzz_support.h"
-#include "platform/run_exit.h"
+#include "os/run_exit.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace mok;

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal_graphics.h"
-#include "platform/terminal_picture.h"
+#include "display_format/terminal_picture.h"
+#include "terminal/terminal_graphics.h"
 
 namespace {
 

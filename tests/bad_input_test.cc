@@ -28,12 +28,12 @@
 #include <random>
 #include <thread>
 
+#include "display_format/display_file.h"
+#include "display_format/png_encode.h"
+#include "display_format/terminal_picture.h"
 #include "mok_process.h"
-#include "platform/display_file.h"
-#include "platform/png_encode.h"
-#include "platform/terminal_graphics.h"
-#include "platform/terminal_picture.h"
 #include "sjis_text.h"
+#include "terminal/terminal_graphics.h"
 
 namespace mok::testing {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
+#include "display_format/display_file.h"
 #include "mok_process.h"
-#include "platform/display_file.h"
 
 namespace mok::testing {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <cstdlib>
 
-#include "platform/terminal_picture.h"
+#include "display_format/terminal_picture.h"
 
 namespace mok::testing {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/plane.h"
+#include "graphics/plane.h"
 
 namespace mok::testing {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/graphics.h"
-#include "platform/plane.h"
+#include "graphics/graphics.h"
+#include "graphics/plane.h"
+#include "os/console.h"
 
 namespace mok {
 

@@ -1,7 +1,7 @@
 // Builds the character generator's glyph tables from two X11 PCF fonts, read through FreeType: an
 // 8x16 JIS X 0201 font for single bytes and a 16x16 JIS X 0208 font for Shift_JIS pairs.  Every
 // glyph is placed in its 16-row cell by its bitmap's offsets from the font's ascent, and written
-// as C++ arrays that src/platform/font_data.h declares.
+// as C++ arrays that src/graphics/font_data.h declares.
 //
 // Usage: font_table_gen SINGLE_BYTE.pcf[.gz] JIS_X_0208.pcf[.gz] OUTPUT.cc
 // Exits 1 with a message naming the file when a font is missing or malformed.
@@ -219,7 +219,7 @@ int main(int argc, char** argv) {
 
   std::string out =
       "// Made by tools/font_table_gen from the Shinonome 16-dot fonts; do not edit.\n"
-      "#include \"platform/font_data.h\"\n\nnamespace mok::font_data {\n\n";
+      "#include \"graphics/font_data.h\"\n\nnamespace mok::font_data {\n\n";
   emit_table(out, "single", single, single_present, 16);
   out += "\n";
   emit_table(out, "jis", jis, jis_present, 32);

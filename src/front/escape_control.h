@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/text_encoding.h"
+#include "os/text_encoding.h"
 
 namespace mok {
 

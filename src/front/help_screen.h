@@ -1,7 +1,7 @@
 // The help screen, in Shift_JIS.
 #pragma once
 
-#include "platform/console.h"
+#include "os/console.h"
 
 namespace mok {
 

@@ -1,26 +1,26 @@
 // mok: paints a still background picture on the graphics plane, behind the text screen.
 #include <csignal>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "display_format/display_file.h"
+#include "display_format/display_reading.h"
 #include "front/daily.h"
 #include "front/escape_control.h"
 #include "front/long_options.h"
 #include "front/run.h"
 #include "front/show_display.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/display_file.h"
-#include "platform/display_reading.h"
-#include "platform/graphics.h"
-#include "platform/terminal_display.h"
-#include "platform/text_encoding.h"
-#include "platform/text_file.h"
-#include "platform/user_dirs.h"
+#include "graphics/graphics.h"
+#include "os/clock.h"
+#include "os/console.h"
+#include "os/text_encoding.h"
+#include "os/text_file.h"
+#include "os/user_dirs.h"
+#include "terminal/terminal_display.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include "front/option_parser.h"
 
 #include "front/help_screen.h"
-#include "platform/font.h"
-#include "platform/run_exit.h"
+#include "graphics/font.h"
+#include "os/run_exit.h"
 
 namespace mok {
 

@@ -5,7 +5,7 @@
 
 #include "front/arg_list.h"
 #include "front/layer_settings.h"
-#include "platform/console.h"
+#include "os/console.h"
 
 namespace mok {
 

@@ -9,7 +9,7 @@
 
 #include "console_capture.h"
 #include "front/help_screen.h"
-#include "platform/run_exit.h"
+#include "os/run_exit.h"
 
 namespace mok {
 namespace {

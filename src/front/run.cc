@@ -10,14 +10,14 @@
 #include "front/layer_settings.h"
 #include "front/option_parser.h"
 #include "front/settings_file.h"
+#include "graphics/font.h"
+#include "os/run_exit.h"
 #include "paint/date_strings.h"
 #include "paint/fill_layers.h"
 #include "paint/line_pattern.h"
 #include "paint/marker.h"
 #include "paint/ruled_lines.h"
 #include "paint/star_table.h"
-#include "platform/font.h"
-#include "platform/run_exit.h"
 
 namespace mok {
 

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "front/settings_file.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/graphics.h"
+#include "graphics/graphics.h"
+#include "os/clock.h"
+#include "os/console.h"
 
 namespace mok {
 

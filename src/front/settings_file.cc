@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "front/escape_control.h"
-#include "platform/dos_text.h"
-#include "platform/run_exit.h"
+#include "os/dos_text.h"
+#include "os/run_exit.h"
 
 namespace mok {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "front/arg_list.h"
-#include "platform/clock.h"
-#include "platform/console.h"
+#include "os/clock.h"
+#include "os/console.h"
 
 namespace mok {
 

@@ -9,7 +9,7 @@
 
 #include "console_capture.h"
 #include "mok_process.h"
-#include "platform/run_exit.h"
+#include "os/run_exit.h"
 #include "sjis_text.h"
 #include "test_support.h"
 

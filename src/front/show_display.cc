@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
+#include "display_format/display_reading.h"
 #include "front/escape_control.h"
-#include "platform/display_reading.h"
-#include "platform/terminal_display.h"
+#include "terminal/terminal_display.h"
 
 namespace mok {
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "platform/console.h"
-#include "platform/display_reading.h"
-#include "platform/terminal_graphics.h"
+#include "display_format/display_reading.h"
+#include "os/console.h"
+#include "terminal/terminal_graphics.h"
 
 namespace mok {
 

@@ -7,11 +7,11 @@
 
 #include <algorithm>
 
+#include "display_format/display_file.h"
+#include "display_format/png_encode.h"
+#include "display_format/terminal_picture.h"
 #include "mok_process.h"
-#include "platform/display_file.h"
-#include "platform/png_encode.h"
-#include "platform/terminal_graphics.h"
-#include "platform/terminal_picture.h"
+#include "terminal/terminal_graphics.h"
 
 namespace mok {
 namespace {

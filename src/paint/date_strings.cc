@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "graphics/font.h"
 #include "paint/label.h"
-#include "platform/font.h"
 
 namespace mok {
 

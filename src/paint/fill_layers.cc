@@ -1,8 +1,8 @@
 // The layers that colour areas rather than draw lines.
 #include "paint/fill_layers.h"
 
+#include "graphics/plane.h"
 #include "paint/text_cells.h"
-#include "platform/plane.h"
 
 namespace mok {
 

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
+#include "graphics/graphics.h"
 #include "paint/date_strings.h"
-#include "platform/graphics.h"
 
 namespace mok {
 

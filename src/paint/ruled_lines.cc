@@ -1,9 +1,9 @@
 // Writing-paper rules and column guides, each set with its small solid ticks.
 #include "paint/ruled_lines.h"
 
+#include "graphics/plane.h"
 #include "paint/line_pattern.h"
 #include "paint/text_cells.h"
-#include "platform/plane.h"
 
 namespace mok {
 

@@ -1,9 +1,9 @@
 // The star table's fixed grid: two wide columns, twenty tally cells and a last cell.
 #include "paint/star_table.h"
 
+#include "graphics/plane.h"
 #include "paint/line_pattern.h"
 #include "paint/text_cells.h"
-#include "platform/plane.h"
 
 namespace mok {
 

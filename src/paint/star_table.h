@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/graphics.h"
+#include "graphics/graphics.h"
 
 namespace mok {
 

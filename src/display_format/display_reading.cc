@@ -1,0 +1,314 @@
+#include "display_format/display_reading.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "display_format/display_file.h"
+
+namespace mok {
+
+namespace {
+
+// mok's display files are a few kilobytes; anything much larger is not one.
+constexpr std::size_t max_display_file = std::size_t{16} * 1024 * 1024;
+
+// The image data inflated: every row its filter byte, then 640 pixels two a byte.
+constexpr std::size_t row_bytes = 1 + screen_width / 2;
+constexpr std::size_t image_bytes = row_bytes * screen_height;
+
+uint32_t be32(const uint8_t* p) {
+  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+}
+
+// A text chunk "Painted" holding a date as mok writes it, 2026-12-20; one of any other form says
+// nothing about when the picture was painted.
+bool is_painted_date(const std::string& text) {
+  const std::size_t key = sizeof painted_key;  // the key and its NUL
+  if (text.size() != key + 10 || text.compare(0, key, painted_key, key) != 0) return false;
+  for (std::size_t i = 0; i < 10; ++i) {
+    const char c = text[key + i];
+    if (i == 4 || i == 7 ? c != '-' : c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+// The header of the only picture mok writes: 640x400, 4 bits, palette, deflate, no interlace.
+constexpr uint8_t display_header[13] = {0, 0, 2, 128, 0, 0, 1, 144, 4, 3, 0, 0, 0};
+
+// Where the parts of a display file lie in its bytes, once its chunks are found whole.
+struct display_layout {
+  const uint8_t* palette = nullptr;                        // 16 entries of red, green, blue
+  std::vector<std::pair<const uint8_t*, uint32_t>> image;  // the IDAT chunks' bodies, in order
+};
+
+bool walk_chunks(const std::vector<uint8_t>& bytes, display_chunks& chunks, display_layout& layout,
+                 std::string& reason) {
+  chunks = display_chunks{};
+  layout = display_layout{};
+  if (bytes.size() < 8 || std::memcmp(bytes.data(), "\x89PNG\r\n\x1a\n", 8) != 0) {
+    reason = "it is not a PNG file";
+    return false;
+  }
+  bool header = false, display = false, image_ended = false;
+  std::size_t at = 8;
+  for (;;) {
+    if (bytes.size() - at < 12) {
+      reason = "it is cut short";
+      return false;
+    }
+    const uint32_t length = be32(&bytes[at]);
+    if (length > bytes.size() - at - 12) {
+      reason = "it is cut short";
+      return false;
+    }
+    const uint8_t* type = &bytes[at + 4];
+    const uint8_t* body = &bytes[at + 8];
+    const uint32_t crc = static_cast<uint32_t>(crc32(0, type, length + 4));
+    if (crc != be32(body + length)) {
+      reason = "it is damaged";
+      return false;
+    }
+    const std::string name(reinterpret_cast<const char*>(type), 4);
+    at += 12 + std::size_t{length};
+    if (!header && name != "IHDR") {
+      reason = "it does not begin with a PNG header";
+      return false;
+    }
+    if (!layout.image.empty() && name != "IDAT") image_ended = true;
+    if (name == "IHDR") {
+      if (header || length != sizeof display_header ||
+          std::memcmp(body, display_header, sizeof display_header) != 0) {
+        reason = "it is not a 640x400 picture of 16 colours";
+        return false;
+      }
+      header = true;
+    } else if (name == "PLTE") {
+      if (length != 3 * palette_size || layout.palette != nullptr || !layout.image.empty()) {
+        reason = "its palette is not one of 16 colours before the image";
+        return false;
+      }
+      for (uint32_t i = 0; i < length; ++i) {
+        if (body[i] % 17 != 0) {
+          reason = "its palette is not one of 4-bit intensities";
+          return false;
+        }
+      }
+      layout.palette = body;
+    } else if (name == "IDAT") {
+      if (image_ended) {
+        reason = "its image data is broken up";
+        return false;
+      }
+      layout.image.emplace_back(body, length);
+    } else if (name == "tEXt") {
+      const std::string text(reinterpret_cast<const char*>(body), length);
+      if (text == std::string("Display\0on", 10) || text == std::string("Display\0off", 11)) {
+        display = true;
+        chunks.display_on = text.back() == 'n';
+      } else if (is_painted_date(text)) {
+        chunks.painted_on = text.substr(sizeof painted_key);
+      }
+    } else if (name == kept_copy_chunk) {
+      if (length > 5 + 8 && std::memcmp(body + 5, "\x89PNG\r\n\x1a\n", 8) == 0) {
+        terminal_copy copy;
+        copy.cell.width = body[0] << 8 | body[1];
+        copy.cell.height = body[2] << 8 | body[3];
+        copy.transparent_margin = (body[4] & 1) != 0;
+        copy.black_clear = (body[4] & 2) != 0;
+        copy.png.assign(body + 5, body + length);
+        chunks.copy = std::move(copy);
+      }
+    } else if (name == "IEND") {
+      break;
+    } else if ((type[0] & 0x20) == 0) {
+      // A critical chunk that a picture of mok's never holds.
+      reason = "it holds a " + name + " chunk";
+      return false;
+    }
+  }
+  if (at != bytes.size()) {
+    reason = "it goes on after its end";
+    return false;
+  }
+  if (layout.palette == nullptr || layout.image.empty()) {
+    reason = layout.palette == nullptr ? "it has no palette" : "it holds no image";
+    return false;
+  }
+  if (!display) {
+    reason = "it does not say whether the display is on";
+    return false;
+  }
+  return true;
+}
+
+// Inflates the image data into exactly the rows of the picture: inflating stops when they are
+// full, so a stream that claims far more costs no more than the rows, and one that is longer,
+// shorter or damaged (its Adler-32 among it) is refused.
+bool inflate_rows(const display_layout& layout, uint8_t* rows, std::string& reason) {
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) {
+    reason = "out of memory";
+    return false;
+  }
+  z.next_out = rows;
+  z.avail_out = static_cast<uInt>(image_bytes);
+  int result = Z_OK;
+  // Once the rows are full, one byte of room tells a stream that ends there from one that goes
+  // on.
+  uint8_t spare = 0;
+  bool rows_full = false;
+  std::size_t part = 0;
+  for (; part < layout.image.size() && result == Z_OK; ++part) {
+    z.next_in = const_cast<Bytef*>(layout.image[part].first);
+    z.avail_in = layout.image[part].second;
+    // An empty IDAT chunk gives inflate nothing to do; it is no error of the stream's.
+    while (z.avail_in > 0 && result == Z_OK) {
+      result = inflate(&z, Z_NO_FLUSH);
+      if (result == Z_OK && z.avail_out == 0) {
+        if (rows_full) {
+          result = Z_BUF_ERROR;  // more image data than the picture holds
+        } else {
+          rows_full = true;
+          z.next_out = &spare;
+          z.avail_out = 1;
+        }
+      }
+    }
+  }
+  const bool ended = result == Z_STREAM_END;
+  const bool damaged = !ended && result != Z_OK && result != Z_BUF_ERROR;
+  const bool more =
+      z.total_out > image_bytes || (ended && (z.avail_in > 0 || part < layout.image.size()));
+  const bool whole = ended && !more && z.total_out == image_bytes;
+  inflateEnd(&z);
+  if (!whole) {
+    reason = damaged ? "its image data is damaged"
+             : more  ? "its image data holds more than the picture"
+                     : "its image data is cut short";
+    return false;
+  }
+  return true;
+}
+
+// mok writes every row as it is (filter type 0), so any other filter byte is no row of its.
+bool rows_unfiltered(const uint8_t* rows, std::string& reason) {
+  for (std::size_t at = 0; at < image_bytes; at += row_bytes) {
+    if (rows[at] != 0) {
+      reason = "its image data has a row that mok does not write";
+      return false;
+    }
+  }
+  return true;
+}
+
+// The whole file read as a picture: its chunks, then its rows into screen where one is given.
+bool read_picture(const std::vector<uint8_t>& bytes, display_chunks& chunks, plane* screen,
+                  std::string& reason) {
+  display_layout layout;
+  // Left unset: inflating fills every byte that is looked at, or fails.
+  const std::unique_ptr<uint8_t[]> rows(new uint8_t[image_bytes]);
+  if (!walk_chunks(bytes, chunks, layout, reason) || !inflate_rows(layout, rows.get(), reason) ||
+      !rows_unfiltered(rows.get(), reason)) {
+    return false;
+  }
+  if (screen == nullptr) return true;
+  for (int i = 0; i < palette_size; ++i) {
+    const uint8_t* c = layout.palette + 3 * i;
+    screen->palette[i] = rgb4{static_cast<uint8_t>(c[0] / 17), static_cast<uint8_t>(c[1] / 17),
+                              static_cast<uint8_t>(c[2] / 17)};
+  }
+  for (int y = 0; y < screen_height; ++y) {
+    const uint8_t* in = &rows[static_cast<std::size_t>(y) * row_bytes + 1];
+    uint8_t* out = &screen->pixels[static_cast<std::size_t>(y) * screen_width];
+    for (int x = 0; x < screen_width / 2; ++x) {
+      out[2 * x] = in[x] >> 4;
+      out[2 * x + 1] = in[x] & 0x0F;
+    }
+  }
+  screen->display_on = chunks.display_on;
+  return true;
+}
+
+}  // namespace
+
+bool check_display_png(const std::vector<uint8_t>& bytes, display_chunks& chunks,
+                       std::string& reason) {
+  return read_picture(bytes, chunks, nullptr, reason);
+}
+
+bool decode_display_png(const std::vector<uint8_t>& bytes, plane& screen, std::string& reason) {
+  display_chunks chunks;
+  return read_picture(bytes, chunks, &screen, reason);
+}
+
+display_reading read_display_file(const std::string& path) {
+  display_reading r;
+  if (path.empty()) return r;  // no place for a display: none yet
+  r.what = display_reading::result::not_a_picture;
+  // Looked at before it is opened, as a painting run looks at the path: opening a device or a
+  // FIFO can itself do something (a tape rewinds, a FIFO's writer is let go).
+  struct stat seen {};
+  if (::stat(path.c_str(), &seen) != 0) {
+    if (errno == ENOENT) r.what = display_reading::result::absent;
+    r.reason = std::strerror(errno);
+    return r;
+  }
+  if (!S_ISREG(seen.st_mode)) {
+    r.reason = "it is not a regular file";
+    return r;
+  }
+  if (static_cast<std::size_t>(seen.st_size) > max_display_file) {
+    r.reason = "it is far larger than any picture of mok's";
+    return r;
+  }
+  // O_NONBLOCK: should a FIFO have taken the file's place since, it does not hold the run up.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    r.reason = std::strerror(errno);
+    return r;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    r.reason = std::strerror(errno);
+    ::close(fd);
+    return r;
+  }
+  if (!S_ISREG(st.st_mode) || st.st_ino != seen.st_ino || st.st_dev != seen.st_dev ||
+      static_cast<std::size_t>(st.st_size) > max_display_file) {
+    ::close(fd);
+    r.reason = "it changed as it was read";
+    return r;
+  }
+  // One byte more than the file holds: a file that grew since is read no further than that.
+  r.bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
+  std::size_t got = 0;
+  int error = 0;
+  while (got < r.bytes.size()) {
+    const ssize_t n = ::read(fd, r.bytes.data() + got, r.bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) error = errno;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  if (error != 0 || got != r.bytes.size() - 1) {
+    r.reason = error != 0 ? std::strerror(error) : "it changed as it was read";
+    r.bytes.resize(got);
+    return r;
+  }
+  r.bytes.resize(got);
+  if (read_picture(r.bytes, r.chunks, &r.screen, r.reason)) {
+    r.what = display_reading::result::picture;
+    r.reason.clear();
+  }
+  return r;
+}
+
+}  // namespace mok

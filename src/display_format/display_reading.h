@@ -1,0 +1,53 @@
+// The display file read back, for showing the display as it stands without painting it anew.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "display_format/terminal_picture.h"
+#include "graphics/plane.h"
+
+namespace mok {
+
+// What the display file's chunks say: whether the display is on, the day it was painted, and the
+// copy of the picture kept for a terminal (see encode_display_png), where there is one, as the
+// file has it.
+struct display_chunks {
+  bool display_on = false;
+  std::optional<terminal_copy> copy;
+  std::string painted_on;  // the painting run's local date, "2026-12-20"; empty when not kept
+};
+
+// Checks that the bytes are a display file as mok writes it (a 640x400 PNG of 4-bit palette
+// indices, 16 palette entries of 4-bit intensities before the image, the tEXt chunk "Display"
+// saying "on" or "off", every chunk whole and its CRC right, image data that inflates to exactly
+// the picture's rows with known filters, the end chunk last and nothing after it) and reads its
+// chunks.  False, with the reason, for anything else.  Its time is bounded by the bytes' size
+// whatever the image data claims.
+bool check_display_png(const std::vector<uint8_t>& bytes, display_chunks& chunks,
+                       std::string& reason);
+
+struct display_reading {
+  enum class result {
+    picture,        // bytes, chunks and screen hold it
+    absent,         // nothing at the path: no display yet
+    not_a_picture,  // something else, or a picture mok did not write; reason says what
+  };
+  result what = result::absent;
+  std::vector<uint8_t> bytes;  // the file as it is
+  display_chunks chunks;
+  plane screen;        // the picture's pixels, palette and display state
+  std::string reason;  // for the user, when it is not a picture
+};
+
+// Reads the file at path, which must be a regular file or a link to one (looked at before it is
+// opened, so a FIFO or a device is never opened), and decodes it as check_display_png checks.
+display_reading read_display_file(const std::string& path);
+
+// The plane that a display file's bytes hold, where check_display_png finds them a display file
+// as mok writes it.  False, with the reason, for anything else.
+bool decode_display_png(const std::vector<uint8_t>& bytes, plane& screen, std::string& reason);
+
+}  // namespace mok

@@ -1,0 +1,79 @@
+#include "os/text_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace mok {
+
+namespace {
+
+std::optional<std::string> refused(std::string* why, const char* reason) {
+  if (why != nullptr) *why = reason;
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool file_exists(const char* path) {
+  struct stat info {};
+  return ::stat(path, &info) == 0 || (errno != ENOENT && errno != ENOTDIR);
+}
+
+const char* not_a_regular_file(unsigned mode) {
+  if (S_ISDIR(mode)) return "it is a folder";
+  if (S_ISCHR(mode)) return "it is a character device";
+  if (S_ISBLK(mode)) return "it is a block device";
+  if (S_ISFIFO(mode)) return "it is a FIFO";
+  if (S_ISSOCK(mode)) return "it is a socket";
+  return "it is not a regular file";
+}
+
+std::optional<std::string> read_regular_file(const char* path, std::string* why) {
+  if (path == nullptr) return refused(why, std::strerror(ENOENT));
+  // Only a regular file is text that ends: a FIFO would wait for a writer, a device such as
+  // /dev/zero would never end.  The path is looked at before it is opened, so no device is
+  // opened at all, and the file opened is looked at again in case the path changed meanwhile.
+  struct stat info {};
+  if (::stat(path, &info) != 0) return refused(why, std::strerror(errno));
+  if (!S_ISREG(info.st_mode)) return refused(why, not_a_regular_file(info.st_mode));
+  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return refused(why, std::strerror(errno));
+  std::optional<std::string> bytes;
+  const char* reason = nullptr;
+  if (::fstat(fd, &info) != 0) {
+    reason = std::strerror(errno);
+  } else if (!S_ISREG(info.st_mode)) {
+    reason = not_a_regular_file(info.st_mode);
+  } else if (static_cast<std::size_t>(info.st_size) > max_text_file) {
+    reason = "it is larger than 64 MB";
+  } else {
+    bytes.emplace();
+    char buffer[65536];
+    for (;;) {
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        reason = std::strerror(errno);
+        bytes.reset();
+        break;
+      }
+      if (n == 0) break;
+      bytes->append(buffer, static_cast<std::size_t>(n));
+      // A file that grows as it is read stops at the limit too.
+      if (bytes->size() > max_text_file) {
+        reason = "it is larger than 64 MB";
+        bytes.reset();
+        break;
+      }
+    }
+  }
+  ::close(fd);
+  if (!bytes) return refused(why, reason);
+  return bytes;
+}
+
+}  // namespace mok

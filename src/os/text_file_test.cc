@@ -1,0 +1,53 @@
+#include "os/text_file.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "mok_process.h"
+
+namespace mok {
+namespace {
+
+TEST(TextFile, OnlyARegularFileIsRead) {
+  const testing::temp_dir dir;
+  testing::write_file(dir.file("settings"), std::string("Default=/S00f\r\n\0x", 18));
+  ASSERT_EQ(::symlink(dir.file("settings").c_str(), dir.file("link").c_str()), 0);
+  ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+  // One byte past the limit, without writing it: a file with a hole.
+  const int big = ::open(dir.file("big").c_str(), O_WRONLY | O_CREAT, 0600);
+  ASSERT_GE(big, 0);
+  ASSERT_EQ(::ftruncate(big, static_cast<off_t>(max_text_file) + 1), 0);
+  ::close(big);
+
+  EXPECT_EQ(read_regular_file(dir.file("settings").c_str()),
+            std::string("Default=/S00f\r\n\0x", 18));
+  EXPECT_EQ(read_regular_file(dir.file("link").c_str()), std::string("Default=/S00f\r\n\0x", 18));
+  // What is refused, and the reason a message gives for it.
+  const std::pair<std::string, std::string> refused[] = {
+      {dir.file("missing"), "No such file or directory"},
+      {dir.path(), "it is a folder"},
+      {dir.file("fifo"), "it is a FIFO"},
+      {"/dev/zero", "it is a character device"},
+      {"/dev/null", "it is a character device"},
+      {dir.file("big"), "it is larger than 64 MB"},
+      {dir.file("settings/x"), "Not a directory"},
+      {"", "No such file or directory"},
+  };
+  for (const auto& [path, reason] : refused) {
+    std::string why;
+    EXPECT_FALSE(read_regular_file(path.c_str(), &why)) << path;
+    EXPECT_EQ(why, reason) << path;
+    EXPECT_FALSE(read_regular_file(path.c_str())) << path;
+  }
+  EXPECT_FALSE(read_regular_file(nullptr));
+
+  EXPECT_TRUE(file_exists(dir.file("fifo").c_str()));
+  EXPECT_TRUE(file_exists(dir.path().c_str()));
+  EXPECT_FALSE(file_exists(dir.file("missing").c_str()));
+  EXPECT_FALSE(file_exists(dir.file("settings/x").c_str()));
+}
+
+}  // namespace
+}  // namespace mok

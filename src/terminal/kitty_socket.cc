@@ -1,0 +1,152 @@
+// A small client of kitty's remote-control socket: connect, send, read one answer, all without
+// ever blocking past the deadline.
+#include "terminal/kitty_socket.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+
+namespace mok {
+
+namespace {
+
+using clock = std::chrono::steady_clock;
+
+const char answer_start[] = "\x1bP@kitty-cmd";
+const char answer_end[] = "\x1b\\";
+
+// An answer longer than this is no answer of kitty's to these messages.
+constexpr std::size_t max_answer = std::size_t{64} * 1024;
+
+// Milliseconds left until the deadline, 0 once it has passed.
+int remaining_ms(clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now());
+  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+// Waits until fd is ready for `events` or the deadline passes.
+bool wait_for(int fd, short events, clock::time_point deadline) {
+  for (;;) {
+    pollfd p{fd, events, 0};
+    const int n = ::poll(&p, 1, remaining_ms(deadline));
+    if (n > 0) return (p.revents & (events | POLLHUP | POLLERR)) != 0;
+    if (n == 0) return false;
+    if (errno != EINTR) return false;
+  }
+}
+
+// A connected socket, or -1.  A unix socket connects at once or not at all, so a listener whose
+// queue is full counts as none.
+int connect_to(const std::string& address) {
+  const std::string prefix = "unix:";
+  if (address.compare(0, prefix.size(), prefix) != 0) return -1;
+  const std::string name = address.substr(prefix.size());
+  sockaddr_un sun{};
+  sun.sun_family = AF_UNIX;
+  if (name.empty() || name.size() >= sizeof sun.sun_path) return -1;
+  std::memcpy(sun.sun_path, name.data(), name.size());
+  socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + name.size());
+  if (name[0] == '@') {
+    sun.sun_path[0] = '\0';  // Linux's abstract namespace
+  } else {
+    ++length;  // the path's NUL
+  }
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  int r = 0;
+  do {
+    r = ::connect(fd, reinterpret_cast<const sockaddr*>(&sun), length);
+  } while (r != 0 && errno == EINTR);
+  if (r != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool send_all(int fd, const std::string& bytes, clock::time_point deadline) {
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const ssize_t n = ::send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
+    if (n > 0) {
+      at += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (!wait_for(fd, POLLOUT, deadline)) return false;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The JSON of the first whole answer, or nothing within the deadline.
+bool receive_answer(int fd, clock::time_point deadline, std::string& json) {
+  std::string in;
+  for (;;) {
+    const std::size_t start = in.find(answer_start);
+    if (start != std::string::npos) {
+      const std::size_t body = start + sizeof answer_start - 1;
+      const std::size_t end = in.find(answer_end, body);
+      if (end != std::string::npos) {
+        json = in.substr(body, end - body);
+        return true;
+      }
+    }
+    if (in.size() > max_answer || !wait_for(fd, POLLIN, deadline)) return false;
+    char buffer[4096];
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n > 0) {
+      in.append(buffer, static_cast<std::size_t>(n));
+    } else if (n == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
+      return false;
+    }
+  }
+}
+
+}  // namespace
+
+kitty_answer read_kitty_answer(const std::string& answer) {
+  // {"ok": true, ...}: the key, a colon, the value, with any blanks between.
+  std::size_t at = answer.find("\"ok\"");
+  if (at == std::string::npos) return kitty_answer::refused;
+  at += 4;
+  const auto skip_blanks = [&] {
+    while (at < answer.size() &&
+           (answer[at] == ' ' || answer[at] == '\t' || answer[at] == '\n' || answer[at] == '\r')) {
+      ++at;
+    }
+  };
+  skip_blanks();
+  if (at >= answer.size() || answer[at] != ':') return kitty_answer::refused;
+  ++at;
+  skip_blanks();
+  return answer.compare(at, 4, "true") == 0 ? kitty_answer::accepted : kitty_answer::refused;
+}
+
+kitty_answer kitty_remote_request(const std::string& address, const std::string& messages,
+                                  std::chrono::milliseconds limit, bool read_answer) {
+  const clock::time_point deadline = clock::now() + limit;
+  const int fd = connect_to(address);
+  if (fd < 0) return kitty_answer::none;
+  kitty_answer result = kitty_answer::none;
+  std::string json;
+  if (!send_all(fd, messages, deadline)) {
+    result = kitty_answer::none;
+  } else if (!read_answer) {
+    result = kitty_answer::accepted;
+  } else if (receive_answer(fd, deadline, json)) {
+    result = read_kitty_answer(json);
+  }
+  ::close(fd);
+  return result;
+}
+
+}  // namespace mok

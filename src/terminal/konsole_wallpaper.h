@@ -1,0 +1,53 @@
+// Konsole's wallpaper on disk: the user's profile and scheme read from Konsole's own folders,
+// mok's schemes and pictures written beside them, each file whole or not at all.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "terminal/konsole_scheme.h"
+
+namespace mok {
+
+// Where Konsole's files and mok's pictures lie, each folder absolute or empty where there is
+// none.
+struct konsole_env {
+  std::string config_home;             // $XDG_CONFIG_HOME, else ~/.config: konsolerc
+  std::string data_home;               // $XDG_DATA_HOME, else ~/.local/share: konsole/
+  std::vector<std::string> data_dirs;  // $XDG_DATA_DIRS, else /usr/local/share and /usr/share
+  std::string state_folder;            // mok's own: $XDG_STATE_HOME/mok, else ~/.local/state/mok
+};
+
+// The wallpapers mok keeps: the newest, for the tabs that still show one an earlier run wrote.
+constexpr std::size_t kept_wallpapers = 4;
+
+// What the wallpaper is made from.
+struct konsole_setup {
+  std::string user_scheme_name;  // the scheme to switch back to, whose file is there
+  std::string user_scheme;       // its text
+  konsole_offset offset;         // of the first cell from the picture's corner
+};
+
+// The default profile's scheme (else Breeze) and its cells' offset; nothing where the wallpaper
+// cannot be used: no folder to write to, no scheme file found, or a profile that centres its
+// cells in the window, so that they lie wherever the window's size puts them.
+std::optional<konsole_setup> find_konsole_setup(const konsole_env& env);
+
+// Writes png and a copy of the user's scheme with it as the wallpaper, under the name that the
+// two give (see konsole_scheme_name), and removes all but the newest kept_wallpapers of mok's:
+// the switch to send.  Nothing where a file could not be written.
+std::optional<std::string> konsole_show_wallpaper(const konsole_env& env,
+                                                  const konsole_setup& setup,
+                                                  const std::vector<uint8_t>& png);
+
+// The switch back to the user's own scheme.  mok's schemes stay, for the other tabs that show
+// them.
+std::string konsole_remove_wallpaper(const konsole_setup& setup);
+
+// The files of the scheme named `name`.
+std::string konsole_scheme_path(const konsole_env& env, const std::string& name);
+std::string konsole_picture_path(const konsole_env& env, const std::string& name);
+
+}  // namespace mok

@@ -1,0 +1,83 @@
+// The display shown on the console's terminal at the end of a run: the picture where the display
+// is on, nothing where it is off.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "display_format/terminal_picture.h"
+#include "graphics/plane.h"
+#include "os/console.h"
+#include "terminal/terminal_graphics.h"
+
+namespace mok {
+
+// The longest a run waits on kitty's socket, connecting and answering together.
+constexpr std::chrono::milliseconds kitty_answer_limit{500};
+
+// Whether the background sent over kitty's socket waits for kitty's answer: a painting run
+// does (a refusal then sends the picture over the terminal instead); a run at every shell start
+// does not wait, and counts a socket that took the bytes as kitty's yes.
+enum class kitty_wait { for_answer, no };
+
+// The terminal's cell in pixels, where it says.
+std::optional<cell_size> console_cell(const console& con);
+
+// The pictures a terminal may be sent, each made at most once: the plane scaled to the
+// terminal's cells, black transparent, with or without the transparent margin that kitty's
+// window background takes.  The display file itself, whose black is opaque, is never sent.
+class terminal_pictures {
+ public:
+  // plane_of gives the plane when a picture is first made from it, or nullptr where it cannot
+  // be had (a display file whose pixels do not decode).
+  terminal_pictures(std::optional<cell_size> cell, std::function<const plane*()> plane_of);
+
+  // A copy made earlier (one the display file keeps), used where it fits.
+  void offer(terminal_copy copy);
+
+  // Whether the plane shows anything on a terminal: false for one that is black all over, and
+  // for one that cannot be had.  A copy offered is taken as its answer, since none is kept of a
+  // plane that shows nothing.
+  bool visible();
+  // The picture to send; empty when the plane could not be had.
+  const std::vector<uint8_t>& picture(bool margin);
+  // The picture without the margin, its cells after `left` transparent columns and below `top`
+  // transparent rows (Konsole's wallpaper); empty when the plane could not be had.
+  const std::vector<uint8_t>& picture_at(int left, int top);
+  // The copy made or taken for the margin asked for, to keep with the display file.
+  terminal_copy copy(bool margin);
+  bool failed() const { return failed_; }
+
+ private:
+  std::optional<cell_size> cell_;
+  std::function<const plane*()> plane_of_;
+  std::optional<bool> visible_;
+  std::optional<terminal_copy> made_[2];  // without, with the margin
+  std::optional<std::vector<uint8_t>> offset_made_;
+  bool failed_ = false;
+};
+
+// Which picture the way `env` chooses sends first, with the margin or without, or nothing for a
+// display that is off, a picture that shows nothing or a way that sends nothing.
+std::optional<bool> first_picture_margin(const console& con, const terminal_env& env,
+                                         bool display_on, terminal_pictures& pictures);
+
+// Sends the display to the terminal the way `env` chooses (see choose_terminal_plan), scaled to
+// the terminal's cells.  Where kitty's socket does not accept the background, the way over the
+// terminal is taken instead.  A display whose picture is black all over is taken away as one
+// that is off: the terminal's own background is what it shows.  A picture that cannot be made
+// is not sent.
+void show_on_terminal(console& con, bool display_on, terminal_pictures& pictures,
+                      const terminal_env& env, kitty_wait wait = kitty_wait::for_answer);
+
+// Sets the terminal's default background to the picture's background colour (palette slot 0),
+// or gives the terminal its own back where that colour is black or the display is off, as
+// choose_colour_way allows.  Sent after the picture, so that it also lies beneath it.
+void show_background_colour(console& con, bool display_on, rgb4 background,
+                            const terminal_env& env);
+
+}  // namespace mok

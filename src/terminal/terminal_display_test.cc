@@ -1,0 +1,315 @@
+#include "terminal/terminal_display.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <regex>
+#include <thread>
+
+#include "display_format/display_file.h"
+#include "fake_kitty.h"
+#include "mok_process.h"
+#include "png_reader.h"
+
+namespace mok {
+namespace {
+
+
+// A pseudo-terminal of a given window size standing for the console's terminal; what is sent to
+// it is collected from the other side as it comes, so that no write waits.
+class pseudo_terminal {
+ public:
+  pseudo_terminal(int columns, int rows, int x_pixels, int y_pixels) {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    EXPECT_GE(master_, 0);
+    ::grantpt(master_);
+    ::unlockpt(master_);
+    terminal_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    EXPECT_GE(terminal_, 0);
+    termios raw{};
+    ::tcgetattr(terminal_, &raw);
+    ::cfmakeraw(&raw);
+    ::tcsetattr(terminal_, TCSANOW, &raw);
+    winsize ws{static_cast<unsigned short>(rows), static_cast<unsigned short>(columns),
+               static_cast<unsigned short>(x_pixels), static_cast<unsigned short>(y_pixels)};
+    ::ioctl(terminal_, TIOCSWINSZ, &ws);
+    reader_ = std::thread([this] {
+      char buffer[4096];
+      // Polled, so that the destructor can end a reader whose terminal side never closes.
+      while (!stop_) {
+        pollfd p{master_, POLLIN, 0};
+        if (::poll(&p, 1, 50) == 0) continue;
+        const ssize_t n = ::read(master_, buffer, sizeof buffer);
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (n <= 0) {
+          // The terminal side has closed and all it was sent has been read.
+          ended_ = true;
+          seen_end_.notify_all();
+          return;
+        }
+        received_.append(buffer, static_cast<std::size_t>(n));
+      }
+    });
+  }
+  ~pseudo_terminal() {
+    if (terminal_ >= 0) ::close(terminal_);
+    stop_ = true;
+    reader_.join();
+    ::close(master_);
+  }
+  // The console takes the terminal side and closes it when it goes.
+  int take_terminal() {
+    const int fd = terminal_;
+    terminal_ = -1;
+    return fd;
+  }
+  // What arrived, once the console has gone and the reader has seen the end, or what arrived
+  // within a deadline for a terminal side that is still open.
+  std::string received() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    seen_end_.wait_for(lock, std::chrono::seconds(10), [this] { return ended_; });
+    return received_;
+  }
+
+ private:
+  int master_ = -1;
+  int terminal_ = -1;
+  std::thread reader_;
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::condition_variable seen_end_;
+  bool ended_ = false;
+  std::string received_;
+};
+
+std::string decode_base64(const std::string& s) {
+  std::string out;
+  uint32_t acc = 0;
+  int bits = 0;
+  for (char c : s) {
+    const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const char* at = std::strchr(digits, c);
+    if (c == '\0' || at == nullptr) break;
+    acc = acc << 6 | static_cast<uint32_t>(at - digits);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out += static_cast<char>((acc >> bits) & 0xFF);
+    }
+  }
+  return out;
+}
+
+// The picture carried by a cell placement (its APC payloads) or by background messages (their
+// data fields), decoded.
+std::optional<testing::indexed_picture> placed_picture(const std::string& bytes) {
+  std::string png;
+  const std::regex apc("\x1b_G[^;\x1b]*;([^\x1b]*)\x1b\\\\");
+  const std::regex dcs("\"data\":\"([^\"-]*)\"");
+  for (const std::regex* r : {&apc, &dcs}) {
+    for (std::sregex_iterator it(bytes.begin(), bytes.end(), *r), end; it != end; ++it) {
+      png += decode_base64((*it)[1].str());
+    }
+  }
+  return testing::read_indexed_png(png);
+}
+
+// A painted plane: slot 2 on the rows and columns of a grid, slot 1 elsewhere.
+plane grid_plane(bool on) {
+  plane p;
+  p.palette = default_palette;
+  for (int y = 0; y < screen_height; ++y) {
+    for (int x = 0; x < screen_width; ++x) p.at(x, y) = (x % 8 == 0 || y % 16 == 0) ? 2 : 1;
+  }
+  p.display_on = on;
+  return p;
+}
+
+struct outcome {
+  std::string terminal;  // what reached the terminal
+  std::string socket;    // what reached kitty's socket
+};
+
+// Shows the plane on a 80x25 terminal of 10x20 cells, with a stand-in for kitty's socket that
+// gives `answer` ("" for none, "no socket" for no socket at all).
+outcome show(const plane& p, terminal_env env, const std::string& answer, int x_pixels = 800,
+             int y_pixels = 500) {
+  const testing::temp_dir dir;
+  const std::string path = dir.file("kitty-7");
+  std::optional<testing::answering_kitty> kitty;
+  if (answer != "no socket") kitty.emplace(path, answer);
+  if (env.kitty_listen_on.empty()) env.kitty_listen_on = "unix:" + path;
+  pseudo_terminal tty(80, 25, x_pixels, y_pixels);
+  {
+    console con(tty.take_terminal(), stdout, locale_charset::single_byte);
+    terminal_pictures pictures(console_cell(con), [&p] { return &p; });
+    show_on_terminal(con, p.display_on, pictures, env);
+  }
+  return {tty.received(), kitty ? kitty->received() : ""};
+}
+
+terminal_env kitty_env() {
+  terminal_env env;
+  env.term = "xterm-kitty";
+  env.kitty_window_id = "7";
+  return env;
+}
+
+TEST(TerminalDisplay, KittyAcceptsTheBackgroundOverItsSocket) {
+  const outcome o = show(grid_plane(true), kitty_env(), "{\"ok\": true}");
+  // Over the terminal only the removal of a picture an earlier run may have placed in the cells.
+  EXPECT_EQ(o.terminal, kitty_delete_picture());
+  EXPECT_NE(o.socket.find("\"match_window\":\"id:7\""), std::string::npos);
+  EXPECT_NE(o.socket.find("\"no_response\":false"), std::string::npos);
+  const auto picture = placed_picture(o.socket);
+  ASSERT_TRUE(picture);
+  // Scaled to the terminal's 10x20 cells, with the transparent margin.
+  EXPECT_EQ(picture->width, 801);
+  EXPECT_EQ(picture->height, 501);
+}
+
+TEST(TerminalDisplay, WhereKittyDoesNotTakeItThePictureGoesInTheCells) {
+  for (const char* answer :
+       {"{\"ok\": false, \"error\": \"Remote control is disabled\"}", "", "no socket"}) {
+    SCOPED_TRACE(*answer ? answer : "no answer");
+    const outcome o = show(grid_plane(true), kitty_env(), answer);
+    EXPECT_EQ(o.terminal.find("kitty-cmd"), std::string::npos);
+    EXPECT_NE(o.terminal.find("a=T,f=100"), std::string::npos);
+    const auto picture = placed_picture(o.terminal);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->width, 800);
+    EXPECT_EQ(picture->height, 500);
+    EXPECT_EQ(picture->at(0, 0), 2);
+    EXPECT_EQ(picture->at(1, 1), 1);
+    EXPECT_EQ(picture->at(10, 20), 2);
+  }
+}
+
+TEST(TerminalDisplay, ADisplaySwitchedOffTakesThePictureAway) {
+  const outcome accepted = show(grid_plane(false), kitty_env(), "{\"ok\": true}");
+  EXPECT_NE(accepted.socket.find("\"data\":\"-\""), std::string::npos);
+  EXPECT_EQ(accepted.terminal, kitty_delete_picture());
+  const outcome refused = show(grid_plane(false), kitty_env(), "{\"ok\": false}");
+  EXPECT_EQ(refused.terminal, kitty_delete_picture());
+}
+
+TEST(TerminalDisplay, WaysOverTheTerminal) {
+  terminal_env background = kitty_env();
+  background.choice = "background";
+  const outcome b = show(grid_plane(true), background, "no socket");
+  EXPECT_EQ(b.terminal.rfind("\x1bP@kitty-cmd", 0), 0u);
+  EXPECT_NE(b.terminal.find("\"no_response\":true"), std::string::npos);
+  EXPECT_NE(b.terminal.find("\"match\":null"), std::string::npos);
+  const auto picture = placed_picture(b.terminal);
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->width, 801);
+
+  terminal_env tmux = kitty_env();
+  tmux.choice = "cells";
+  tmux.tmux = "/tmp/tmux-0/default,1,0";
+  const outcome t = show(grid_plane(true), tmux, "no socket");
+  EXPECT_EQ(t.terminal.rfind("\x1bPtmux;\x1b\x1b", 0), 0u);
+  for (std::size_t at = t.terminal.find("\x1b_G"); at != std::string::npos;
+       at = t.terminal.find("\x1b_G", at + 1)) {
+    ASSERT_GT(at, 0u);
+    EXPECT_EQ(t.terminal[at - 1], '\x1b') << "every sequence is wrapped, its ESC doubled";
+  }
+
+  // A terminal that gives no pixel size gets the plane at its own cells, black transparent.
+  const plane p = grid_plane(true);
+  const outcome n = show(p, kitty_env(), "no socket", 0, 0);
+  EXPECT_EQ(n.terminal, kitty_place_picture(encode_terminal_picture(p, plane_cell, false)));
+}
+
+// Black is the terminal's own background: a plane black all over, as a run with no settings
+// leaves it, takes away whatever an earlier run showed, as a display switched off does.
+TEST(TerminalDisplay, APictureBlackAllOverIsTakenAway) {
+  plane black = grid_plane(true);
+  black.pixels.fill(0);
+  const outcome accepted = show(black, kitty_env(), "{\"ok\": true}");
+  EXPECT_NE(accepted.socket.find("\"data\":\"-\""), std::string::npos);
+  EXPECT_EQ(accepted.socket.find("\"data\":\"iVBOR"), std::string::npos) << "no picture sent";
+  EXPECT_EQ(accepted.terminal, kitty_delete_picture());
+  const outcome cells = show(black, kitty_env(), "no socket");
+  EXPECT_EQ(cells.terminal, kitty_delete_picture());
+}
+
+TEST(TerminalDisplay, TheBackgroundColourOrTheTerminalsOwn) {
+  terminal_env xterm;
+  xterm.term = "xterm-256color";
+  terminal_env tmux = xterm;
+  tmux.tmux = "/tmp/tmux-0/default,1,0";
+  const rgb4 blue{0, 0, 15}, black{};
+  struct test_case {
+    const char* name;
+    bool display_on;
+    rgb4 background;
+    terminal_env env;
+    std::string sent;
+  };
+  const test_case cases[] = {
+      {"a coloured background", true, blue, xterm, "\x1b]11;rgb:00/00/ff\x1b\\"},
+      {"a black one", true, black, xterm, "\x1b]111\x1b\\"},
+      {"the display off", false, blue, xterm, "\x1b]111\x1b\\"},
+      {"inside tmux", true, blue, tmux, "\x1bPtmux;\x1b\x1b]11;rgb:00/00/ff\x1b\x1b\\\x1b\\"},
+  };
+  for (const test_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pseudo_terminal tty(80, 25, 0, 0);
+    {
+      console con(tty.take_terminal(), stdout, locale_charset::single_byte);
+      show_background_colour(con, c.display_on, c.background, c.env);
+    }
+    EXPECT_EQ(tty.received(), c.sent);
+  }
+}
+
+TEST(TerminalPictures, EachPictureMadeOnceAndKeptCopiesUsedWhereTheyFit) {
+  const plane p = grid_plane(true);
+  int decoded = 0;
+  const auto plane_of = [&]() -> const plane* {
+    ++decoded;
+    return &p;
+  };
+  {
+    // No cell size given: copies at the plane's own 8x16, never the display file, whose black
+    // is opaque.
+    terminal_pictures pictures(std::nullopt, plane_of);
+    EXPECT_TRUE(pictures.visible());
+    EXPECT_EQ(pictures.picture(false), encode_terminal_picture(p, plane_cell, false));
+    EXPECT_EQ(pictures.picture(true), encode_terminal_picture(p, plane_cell, true));
+    pictures.picture(true);
+    EXPECT_EQ(decoded, 3) << "looked at for visible and each copy, and each made once";
+  }
+  {
+    terminal_pictures pictures(cell_size{10, 20}, plane_of);
+    pictures.offer(terminal_copy{cell_size{9, 18}, false, {7}});  // another cell size: no use
+    pictures.offer(terminal_copy{cell_size{10, 20}, false, {9}, false});  // black opaque: no use
+    pictures.offer(terminal_copy{cell_size{10, 20}, true, {8}});
+    decoded = 0;
+    EXPECT_TRUE(pictures.visible());
+    EXPECT_EQ(pictures.picture(true), std::vector<uint8_t>{8});
+    EXPECT_EQ(decoded, 0) << "the kept copy needs no plane";
+    EXPECT_EQ(pictures.picture(false), encode_terminal_picture(p, cell_size{10, 20}, false));
+    EXPECT_EQ(decoded, 1);
+    EXPECT_FALSE(pictures.failed());
+  }
+  {
+    terminal_pictures pictures(cell_size{10, 20},
+                               [] { return static_cast<const plane*>(nullptr); });
+    EXPECT_TRUE(pictures.picture(false).empty());
+    EXPECT_TRUE(pictures.failed());
+  }
+}
+
+}  // namespace
+}  // namespace mok

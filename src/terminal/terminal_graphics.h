@@ -1,0 +1,109 @@
+// Showing the picture behind the terminal's own text, as the PC-9801 showed its graphics plane
+// behind the text plane.  Two ways exist on today's terminals:
+// - kitty's window background, set through kitty's remote control: it lies beneath every cell,
+//   stays under full-screen programs, survives a screen clear and never scrolls;
+// - an image placed beneath the text of the cells (the kitty graphics protocol, also spoken by
+//   Ghostty and Konsole), which the next screen clear or a screenful of output takes away.
+// This file decides which to use and builds the bytes of each; nothing here does any I/O.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "graphics/plane.h"
+#include "terminal/konsole_wallpaper.h"
+
+namespace mok {
+
+// The environment that decides the way, each value empty where the variable is unset.
+struct terminal_env {
+  std::string choice;           // MOK_TERMINAL_GRAPHICS: auto (or empty), background, cells, none
+  std::string term;             // TERM
+  std::string term_program;     // TERM_PROGRAM
+  std::string kitty_window_id;  // KITTY_WINDOW_ID: the console's own window in kitty
+  std::string kitty_listen_on;  // KITTY_LISTEN_ON: kitty's remote-control socket
+  std::string konsole_version;  // KONSOLE_VERSION
+  std::string tmux;             // TMUX
+  std::string sty;              // STY: GNU screen
+  std::string mlterm;           // MLTERM: mlterm's version
+  std::string terminology;      // TERMINOLOGY: set by Terminology
+  konsole_env konsole;          // Konsole's folders and the console's session in it
+};
+
+// What goes over the terminal itself.
+// konsole_wallpaper: the wallpaper of a colour scheme written for it (see konsole_scheme.h), else
+// the cell placement outside tmux.
+enum class terminal_way { none, cells, background, konsole_wallpaper };
+
+struct terminal_plan {
+  // First, kitty's window background over its socket; where kitty does not accept it, `way`.
+  bool socket = false;
+  std::string socket_address;  // a KITTY_LISTEN_ON value
+  std::string window_match;    // "id:N": the console's window
+  terminal_way way = terminal_way::none;
+  // Inside tmux, which would take the bytes for its own (a placement as the pane's title): each
+  // sequence goes wrapped for tmux to pass on.
+  bool tmux_passthrough = false;
+};
+
+// The way the environment asks for.  MOK_TERMINAL_GRAPHICS:
+// - auto (the default, also for an unknown value): the window background over kitty's socket
+//   where KITTY_LISTEN_ON names a unix socket and KITTY_WINDOW_ID the console's window; where it
+//   is not there or kitty does not accept, the cell placement where the console is a terminal
+//   that speaks the protocol (kitty, Ghostty, Konsole) outside any multiplexer; else nothing;
+//   in Konsole (KONSOLE_VERSION, and no TERM of kitty's or Ghostty's), inside tmux too, the
+//   wallpaper of a colour scheme;
+// - background: the window background over the terminal itself (kitty with
+//   allow_remote_control yes), asking for no answer;
+// - cells (or kitty, its older name): the cell placement;
+// - none: nothing.
+// Inside GNU screen nothing goes over the terminal; inside tmux it goes through tmux's
+// passthrough (allow-passthrough on), which auto does not count on.
+terminal_plan choose_terminal_plan(const terminal_env& env, bool console_is_terminal);
+
+// The image id under which every run places its picture, so each run replaces the last.
+constexpr uint32_t kitty_image_id = 0x6d6f6b;  // "mok"
+
+// Places png over the 80x25 cells from the top-left corner, beneath the text, the cursor left
+// where it was and replies suppressed.
+std::string kitty_place_picture(const std::vector<uint8_t>& png);
+
+// Removes the placed picture, for a display that has been switched off.
+std::string kitty_delete_picture();
+
+// kitty's remote-control messages that make png the background image of the OS window holding
+// the window that `window_match` names ("" for the window the bytes come from), drawn 1:1 from
+// the top-left corner.  One message a chunk of PNG bytes, all under one `async_id`, then an empty
+// one that ends the image; with no_response kitty sends no answer.
+std::string kitty_background_messages(const std::vector<uint8_t>& png,
+                                      const std::string& window_match, const std::string& async_id,
+                                      bool no_response);
+
+// The message that removes that background image.
+std::string kitty_background_removal(const std::string& window_match, bool no_response);
+
+// Whether the terminal's default background colour is set to the picture's background, and how:
+// most terminals take it, also those that cannot hold a picture (xterm, VTE terminals such as
+// GNOME Terminal, foot, alacritty), so a full-screen program's blank cells show it too.
+enum class colour_way { none, direct, tmux_passthrough };
+
+// MOK_TERMINAL_GRAPHICS none and picture leave the colour alone; so do GNU screen, the Linux
+// console and a console that is no terminal, and mlterm and Terminology, which take the colour
+// but not the sequence that gives the terminal its own back (also inside tmux, which keeps
+// their variables).  Inside tmux it goes through the passthrough only:
+// tmux would keep it for the pane, not for the terminal.
+colour_way choose_colour_way(const terminal_env& env, bool console_is_terminal);
+
+// The terminal's default background set to the colour (OSC 11, as xterm defined it).
+std::string set_default_background(rgb4 colour);
+
+// The terminal's default background back to its own (OSC 111).
+std::string reset_default_background();
+
+// bytes, each escape sequence wrapped for tmux to pass to the terminal outside it.
+std::string tmux_passthrough(const std::string& bytes);
+
+std::string base64_encode(const uint8_t* data, std::size_t n);
+
+}  // namespace mok

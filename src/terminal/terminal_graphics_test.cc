@@ -1,0 +1,364 @@
+#include "terminal/terminal_graphics.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace mok {
+namespace {
+
+TEST(TerminalGraphics, WhichWayThePictureGoes) {
+  const terminal_way none = terminal_way::none, cells = terminal_way::cells,
+                     background = terminal_way::background;
+  terminal_env kitty;
+  kitty.term = "xterm-kitty";
+  kitty.kitty_window_id = "3";
+  terminal_env kitty_socket = kitty;
+  kitty_socket.kitty_listen_on = "unix:/run/user/1000/kitty-42";
+  const auto with = [](terminal_env e, std::string terminal_env::*field, const char* value) {
+    e.*field = value;
+    return e;
+  };
+  const terminal_way wallpaper = terminal_way::konsole_wallpaper;
+  const terminal_env konsole = with(with(terminal_env{}, &terminal_env::konsole_version, "221203"),
+                                    &terminal_env::term, "xterm-256color");
+  const terminal_env tmux = with(kitty_socket, &terminal_env::tmux, "/tmp/tmux-0/default,1,0");
+  struct test_case {
+    const char* name;
+    terminal_env env;
+    bool console_is_terminal;
+    bool socket;
+    terminal_way way;
+    bool passthrough;
+  };
+  const test_case cases[] = {
+      {"kitty without its socket", kitty, true, false, cells, false},
+      {"kitty with its socket", kitty_socket, true, true, cells, false},
+      {"socket, console no terminal", kitty_socket, false, true, none, false},
+      {"socket without the console's window",
+       with(kitty_socket, &terminal_env::kitty_window_id, ""), true, false, cells, false},
+      {"a window id that is no number", with(kitty_socket, &terminal_env::kitty_window_id, "3;x"),
+       true, false, cells, false},
+      {"a socket that is not a unix one",
+       with(kitty_socket, &terminal_env::kitty_listen_on, "tcp:localhost:5000"), true, false, cells,
+       false},
+      {"KITTY_WINDOW_ID alone", with(terminal_env{}, &terminal_env::kitty_window_id, "1"), true,
+       false, cells, false},
+      {"Ghostty by TERM", with(terminal_env{}, &terminal_env::term, "xterm-ghostty"), true, false,
+       cells, false},
+      {"Ghostty by TERM_PROGRAM", with(terminal_env{}, &terminal_env::term_program, "ghostty"),
+       true, false, cells, false},
+      {"Konsole: its scheme's wallpaper", konsole, true, false, wallpaper, false},
+      {"Konsole inside tmux", with(konsole, &terminal_env::tmux, "/tmp/tmux-0/default,1,0"), true,
+       false, wallpaper, true},
+      {"Konsole inside screen", with(konsole, &terminal_env::sty, "1.pts-0.host"), true, false,
+       none, false},
+      {"Konsole, console no terminal", konsole, false, false, none, false},
+      {"kitty started from Konsole", with(kitty, &terminal_env::konsole_version, "221203"), true,
+       false, cells, false},
+      {"Konsole, cells asked for", with(konsole, &terminal_env::choice, "cells"), true, false,
+       cells, false},
+      {"xterm", with(terminal_env{}, &terminal_env::term, "xterm-256color"), true, false, none,
+       false},
+      {"nothing known", terminal_env{}, true, false, none, false},
+      {"kitty, console no terminal", kitty, false, false, none, false},
+      {"tmux: the socket only", tmux, true, true, none, false},
+      {"tmux without the socket", with(kitty, &terminal_env::tmux, "/tmp/tmux-0/default,1,0"), true,
+       false, none, false},
+      {"screen", with(kitty, &terminal_env::sty, "1.pts-0.host"), true, false, none, false},
+      {"TERM=screen", with(kitty, &terminal_env::term, "screen-256color"), true, false, none,
+       false},
+      {"TERM=tmux", with(kitty, &terminal_env::term, "tmux-256color"), true, false, none, false},
+      {"auto", with(kitty, &terminal_env::choice, "auto"), true, false, cells, false},
+      {"an unknown choice counts as auto", with(kitty, &terminal_env::choice, "sixel"), true, false,
+       cells, false},
+      {"none", with(kitty_socket, &terminal_env::choice, "none"), true, false, none, false},
+      {"cells anywhere", with(terminal_env{}, &terminal_env::choice, "cells"), false, false, cells,
+       false},
+      {"kitty, the older name of cells", with(terminal_env{}, &terminal_env::choice, "kitty"),
+       false, false, cells, false},
+      {"background over the terminal", with(kitty_socket, &terminal_env::choice, "background"),
+       true, false, background, false},
+      {"cells inside tmux", with(tmux, &terminal_env::choice, "cells"), true, false, cells, true},
+      {"background inside tmux", with(tmux, &terminal_env::choice, "background"), true, false,
+       background, true},
+      {"cells inside TERM=tmux",
+       with(with(terminal_env{}, &terminal_env::term, "tmux-256color"), &terminal_env::choice,
+            "cells"),
+       true, false, cells, true},
+      {"cells inside screen",
+       with(with(terminal_env{}, &terminal_env::sty, "1.pts-0.host"), &terminal_env::choice,
+            "cells"),
+       true, false, none, false},
+  };
+  for (const test_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const terminal_plan plan = choose_terminal_plan(c.env, c.console_is_terminal);
+    EXPECT_EQ(plan.socket, c.socket);
+    EXPECT_EQ(plan.way, c.way);
+    EXPECT_EQ(plan.tmux_passthrough, c.passthrough);
+    if (plan.socket) {
+      EXPECT_EQ(plan.socket_address, c.env.kitty_listen_on);
+      EXPECT_EQ(plan.window_match, "id:" + c.env.kitty_window_id);
+    }
+  }
+}
+
+TEST(TerminalGraphics, Base64) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", ""},        {"f", "Zg=="},        {"fo", "Zm8="},
+      {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"\xff\xfe\xfd", "//79"}};
+  for (const auto& [in, out] : cases) {
+    EXPECT_EQ(base64_encode(reinterpret_cast<const uint8_t*>(in.data()), in.size()), out);
+  }
+}
+
+std::string decode_base64(const std::string& s) {
+  std::string out;
+  uint32_t acc = 0;
+  int bits = 0;
+  for (char c : s) {
+    int v;
+    if (c >= 'A' && c <= 'Z')
+      v = c - 'A';
+    else if (c >= 'a' && c <= 'z')
+      v = c - 'a' + 26;
+    else if (c >= '0' && c <= '9')
+      v = c - '0' + 52;
+    else if (c == '+')
+      v = 62;
+    else if (c == '/')
+      v = 63;
+    else
+      break;
+    acc = acc << 6 | static_cast<uint32_t>(v);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out += static_cast<char>((acc >> bits) & 0xFF);
+    }
+  }
+  return out;
+}
+
+// The escape sequences of one placement, split into their control keys and payloads.
+struct chunk {
+  std::string keys, payload;
+};
+std::vector<chunk> graphics_commands(const std::string& bytes) {
+  std::vector<chunk> out;
+  std::size_t at = 0;
+  while ((at = bytes.find("\x1b_G", at)) != std::string::npos) {
+    const std::size_t end = bytes.find("\x1b\\", at);
+    const std::string body = bytes.substr(at + 3, end - at - 3);
+    const std::size_t semi = body.find(';');
+    out.push_back({body.substr(0, semi), semi == std::string::npos ? "" : body.substr(semi + 1)});
+    at = end + 2;
+  }
+  return out;
+}
+
+TEST(TerminalGraphics, PlacementIsChunkedAndDecodesToThePng) {
+  std::vector<uint8_t> png(10000);
+  for (std::size_t i = 0; i < png.size(); ++i) png[i] = static_cast<uint8_t>(i * 7 + i / 300);
+  const std::string bytes = kitty_place_picture(png);
+
+  // The cursor is saved, moved to the corner, and restored at the end.
+  EXPECT_EQ(bytes.substr(0, 5),
+            "\x1b"
+            "7\x1b[H");
+  EXPECT_EQ(bytes.substr(bytes.size() - 2),
+            "\x1b"
+            "8");
+
+  const std::vector<chunk> commands = graphics_commands(bytes);
+  ASSERT_EQ(commands.size(), 5u);  // a delete, then 13336 base64 bytes in four chunks
+  EXPECT_EQ(commands[0].keys, "a=d,d=I,i=7171947,q=2");
+  EXPECT_EQ(commands[1].keys, "a=T,f=100,i=7171947,c=80,r=25,z=-1073741825,C=1,q=2,m=1");
+  EXPECT_EQ(commands[2].keys, "q=2,m=1");
+  EXPECT_EQ(commands[3].keys, "q=2,m=1");
+  EXPECT_EQ(commands[4].keys, "q=2,m=0");
+  std::string payload;
+  for (std::size_t i = 1; i < commands.size(); ++i) {
+    EXPECT_LE(commands[i].payload.size(), 4096u);
+    if (i + 1 < commands.size()) {
+      EXPECT_EQ(commands[i].payload.size(), 4096u);
+    }
+    payload += commands[i].payload;
+  }
+  EXPECT_EQ(decode_base64(payload), std::string(png.begin(), png.end()));
+}
+
+TEST(TerminalGraphics, ASmallPictureIsOneChunk) {
+  const std::vector<uint8_t> png = {1, 2, 3};
+  const std::vector<chunk> commands = graphics_commands(kitty_place_picture(png));
+  ASSERT_EQ(commands.size(), 2u);
+  EXPECT_NE(commands[1].keys.find("a=T,"), std::string::npos);
+  EXPECT_EQ(commands[1].keys.substr(commands[1].keys.size() - 3), "m=0");
+}
+
+TEST(TerminalGraphics, DeleteRemovesThePicturesImage) {
+  EXPECT_EQ(kitty_delete_picture(), "\x1b_Ga=d,d=I,i=7171947,q=2\x1b\\");
+}
+
+// The remote-control messages in bytes, each the JSON between its introducer and terminator.
+std::vector<std::string> remote_messages(const std::string& bytes) {
+  std::vector<std::string> out;
+  const std::string start = "\x1bP@kitty-cmd";
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    EXPECT_EQ(bytes.compare(at, start.size(), start), 0) << "at " << at;
+    const std::size_t end = bytes.find("\x1b\\", at);
+    if (end == std::string::npos) break;
+    out.push_back(bytes.substr(at + start.size(), end - at - start.size()));
+    at = end + 2;
+  }
+  return out;
+}
+
+// The string value of a key in one message's JSON, or "null" where the value is null.
+std::string json_value(const std::string& json, const std::string& key) {
+  const std::regex value("\"" + key + "\":(null|true|false|\"([^\"]*)\")");
+  std::smatch m;
+  if (!std::regex_search(json, m, value)) return "(absent)";
+  return m[2].matched ? m[2].str() : m[1].str();
+}
+
+TEST(TerminalGraphics, BackgroundIsSentInChunksOfAtMost512Bytes) {
+  struct test_case {
+    std::size_t png_size;
+    const char* window;
+    bool no_response;
+    std::size_t messages;
+  };
+  const test_case cases[] = {
+      {1300, "id:7", false, 4},  // 512 + 512 + 276, then the end
+      {512, "id:7", false, 2},
+      {3, "", true, 2},
+  };
+  for (const test_case& c : cases) {
+    SCOPED_TRACE(c.png_size);
+    std::vector<uint8_t> png(c.png_size);
+    for (std::size_t i = 0; i < png.size(); ++i) png[i] = static_cast<uint8_t>(i * 13 + i / 100);
+    const std::vector<std::string> messages =
+        remote_messages(kitty_background_messages(png, c.window, "mok-1-2", c.no_response));
+    ASSERT_EQ(messages.size(), c.messages);
+    std::string decoded;
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+      const std::string& m = messages[i];
+      EXPECT_EQ(json_value(m, "cmd"), "set-background-image");
+      EXPECT_NE(m.find("\"version\":[0,26,5]"), std::string::npos);
+      EXPECT_EQ(json_value(m, "no_response"), c.no_response ? "true" : "false");
+      EXPECT_EQ(json_value(m, "async"), "mok-1-2");
+      EXPECT_EQ(json_value(m, "layout"), "clamped");
+      EXPECT_EQ(json_value(m, "configured"), "false");
+      EXPECT_EQ(json_value(m, "all"), "false");
+      // kitty 0.26 reads the window from match_window, later ones from match.
+      EXPECT_EQ(json_value(m, "match"), *c.window ? c.window : "null");
+      EXPECT_EQ(json_value(m, "match_window"), *c.window ? c.window : "(absent)");
+      const std::string chunk = decode_base64(json_value(m, "data"));
+      if (i + 1 < messages.size()) {
+        EXPECT_GT(chunk.size(), 0u);
+        EXPECT_LE(chunk.size(), 512u);
+      } else {
+        EXPECT_EQ(json_value(m, "data"), "");  // the end of the image
+      }
+      decoded += chunk;
+    }
+    EXPECT_EQ(decoded, std::string(png.begin(), png.end()));
+  }
+}
+
+TEST(TerminalGraphics, BackgroundRemoval) {
+  const std::vector<std::string> messages =
+      remote_messages(kitty_background_removal("id:12", false));
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(json_value(messages[0], "data"), "-");
+  EXPECT_EQ(json_value(messages[0], "match_window"), "id:12");
+  EXPECT_EQ(json_value(messages[0], "no_response"), "false");
+}
+
+TEST(TerminalGraphics, TmuxPassthroughWrapsEachSequenceWithItsEscapesDoubled) {
+  const std::string bytes =
+      std::string("\x1b") + "7\x1b[H\x1b_Ga=d,q=2\x1b\\\x1bP@kitty-cmd{}\x1b\\";
+  EXPECT_EQ(tmux_passthrough(bytes),
+            std::string("\x1bPtmux;\x1b\x1b") + "7\x1b\\" +          // ESC 7
+                "\x1bPtmux;\x1b\x1b[H\x1b\\" +                       // ESC [H
+                "\x1bPtmux;\x1b\x1b_Ga=d,q=2\x1b\x1b\\\x1b\\" +      // the APC
+                "\x1bPtmux;\x1b\x1bP@kitty-cmd{}\x1b\x1b\\\x1b\\");  // the DCS
+  EXPECT_EQ(tmux_passthrough(""), "");
+}
+
+TEST(TerminalGraphics, TmuxPassthroughTakesAnOscWholeToItsTerminatorEitherWay) {
+  EXPECT_EQ(tmux_passthrough("\x1b]11;rgb:00/00/ff\x1b\\\x1b]50;ColorScheme=a\a\x1b[H"),
+            std::string("\x1bPtmux;\x1b\x1b]11;rgb:00/00/ff\x1b\x1b\\\x1b\\") +
+                "\x1bPtmux;\x1b\x1b]50;ColorScheme=a\a\x1b\\" + "\x1bPtmux;\x1b\x1b[H\x1b\\");
+  // An OSC cut short is still wrapped whole, never left half outside.
+  EXPECT_EQ(tmux_passthrough("\x1b]111"), "\x1bPtmux;\x1b\x1b]111\x1b\\");
+}
+
+TEST(TerminalGraphics, DefaultBackgroundColour) {
+  EXPECT_EQ(set_default_background(rgb4{15, 0, 7}), "\x1b]11;rgb:ff/00/77\x1b\\");
+  EXPECT_EQ(set_default_background(rgb4{1, 10, 12}), "\x1b]11;rgb:11/aa/cc\x1b\\");
+  EXPECT_EQ(reset_default_background(), "\x1b]111\x1b\\");
+}
+
+TEST(TerminalGraphics, WhereTheBackgroundColourGoes) {
+  const auto env = [](const char* choice, const char* term, const char* tmux, const char* sty) {
+    terminal_env e;
+    e.choice = choice;
+    e.term = term;
+    e.tmux = tmux;
+    e.sty = sty;
+    return e;
+  };
+  const auto with = [](terminal_env e, std::string terminal_env::*field, const char* value) {
+    e.*field = value;
+    return e;
+  };
+  const colour_way none = colour_way::none, direct = colour_way::direct,
+                   tmux = colour_way::tmux_passthrough;
+  struct test_case {
+    const char* name;
+    terminal_env env;
+    bool console_is_terminal;
+    colour_way way;
+  };
+  const char* in_tmux = "/tmp/tmux-0/default,1,0";
+  const test_case cases[] = {
+      {"xterm", env("", "xterm-256color", "", ""), true, direct},
+      {"GNOME Terminal", env("auto", "xterm-256color", "", ""), true, direct},
+      {"kitty", env("", "xterm-kitty", "", ""), true, direct},
+      {"the cells asked for", env("cells", "xterm-kitty", "", ""), true, direct},
+      {"an unknown value is auto", env("sixel", "foot", "", ""), true, direct},
+      {"nothing", env("none", "xterm", "", ""), true, none},
+      {"the picture alone", env("picture", "xterm-kitty", "", ""), true, none},
+      {"the console a file", env("", "xterm", "", ""), false, none},
+      {"the Linux console", env("", "linux", "", ""), true, none},
+      {"a dumb terminal", env("", "dumb", "", ""), true, none},
+      {"tmux", env("", "tmux-256color", in_tmux, ""), true, tmux},
+      {"tmux by TERM alone", env("", "screen-256color", "", ""), true, tmux},
+      {"tmux, the picture alone", env("picture", "tmux-256color", in_tmux, ""), true, none},
+      {"GNU screen", env("", "screen", "", "1.pts-0.host"), true, none},
+      // They keep a colour set and cannot give their own back.
+      {"mlterm", env("", "mlterm", "", ""), true, none},
+      {"mlterm by MLTERM", with(env("", "xterm", "", ""), &terminal_env::mlterm, "3.9.0"), true,
+       none},
+      {"tmux in mlterm",
+       with(env("", "tmux-256color", in_tmux, ""), &terminal_env::mlterm, "3.9.0"), true, none},
+      {"Terminology", with(env("", "xterm-256color", "", ""), &terminal_env::terminology, "1"),
+       true, none},
+      {"Terminology by TERM_PROGRAM",
+       with(env("", "xterm-256color", "", ""), &terminal_env::term_program, "terminology"), true,
+       none},
+  };
+  for (const test_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(choose_colour_way(c.env, c.console_is_terminal), c.way);
+  }
+}
+
+}  // namespace
+}  // namespace mok
