@@ -244,10 +244,11 @@ TEST_F(KonsoleWallpaper, EachPictureItsOwnSchemeTheNewestKept) {
   ASSERT_TRUE(show(1));
   EXPECT_EQ(read_file(konsole_picture_path(env, name_of(1))), std::string({'P', 1}));
 
-  // Five pictures: the oldest goes, with its picture; 1 was shown again after 2, so 2 is the
-  // oldest.
-  for (const int n : {3, 4, 5}) ASSERT_TRUE(show(n));
-  for (const int n : {1, 2, 3, 4, 5}) {
+  // One picture more than are kept: the oldest goes, with its picture; 1 was shown again after
+  // 2, so 2 is the oldest.
+  const int pictures = static_cast<int>(kept_wallpapers) + 1;
+  for (int n = 3; n <= pictures; ++n) ASSERT_TRUE(show(n));
+  for (int n = 1; n <= pictures; ++n) {
     SCOPED_TRACE(n);
     const bool kept = n != 2;
     EXPECT_EQ(std::filesystem::exists(konsole_scheme_path(env, name_of(n))), kept);

@@ -20,8 +20,10 @@ struct konsole_env {
   std::string state_folder;            // mok's own: $XDG_STATE_HOME/mok, else ~/.local/state/mok
 };
 
-// The wallpapers mok keeps: the newest, for the tabs that still show one an earlier run wrote.
-constexpr std::size_t kept_wallpapers = 4;
+// The wallpapers mok keeps: the newest, for the tabs that still show one an earlier run wrote
+// (Konsole has not been seen to read a scheme again while a tab shows it, but a new view of
+// that tab might).
+constexpr std::size_t kept_wallpapers = 8;
 
 // What the wallpaper is made from.
 struct konsole_setup {
