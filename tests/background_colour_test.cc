@@ -65,7 +65,7 @@ std::string script_for(const colour_case& c, const temp_dir& dir) {
            quoted("let &t_ve = \"\\e[?25l\" | let &t_vs = &t_ve") + " " +
            quoted(dir.file("blocks.txt")) + "\n";
   if (c.tmux_passthrough == nullptr) return script + inner;
-  write_file(dir.file("inner.sh"), inner);
+  write_file(dir.file("inner.sh"), tmux_client_command(dir.file("tmux.sock")) + "\n" + inner);
   write_file(dir.file("tmux.conf"), "set -g status off\nset -g allow-passthrough " +
                                         std::string(c.tmux_passthrough) + "\n");
   return script + "exec tmux -S " + quoted(dir.file("tmux.sock")) + " -f " +

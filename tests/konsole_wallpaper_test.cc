@@ -373,7 +373,8 @@ TEST(KonsoleWallpaperTerminal, ThroughTmuxsPassthrough) {
   write_file(dir.file("tmux.conf"), "set -g allow-passthrough off\nset -g status off\n");
   write_file(
       dir.file("inner.sh"),
-      script_head(dir) + shell_step(dir, 0, mok_call(dir, blue_paper), "0") +
+      tmux_client_command(dir.file("tmux.sock")) + "\n" + script_head(dir) +
+          shell_step(dir, 0, mok_call(dir, blue_paper), "0") +
           shell_step(dir, 1,
                      quoted(*tmux) + " set -g allow-passthrough on; " + mok_call(dir, blue_paper),
                      "0") +

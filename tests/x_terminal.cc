@@ -317,6 +317,10 @@ std::vector<std::string> kitty_command(const std::string& kitty, int font_size,
   return argv;
 }
 
+std::string tmux_client_command(const std::string& socket) {
+  return "while [ -z \"$(tmux -S " + quoted(socket) + " list-clients)\" ]; do sleep 0.05; done";
+}
+
 std::string pending_input_command(const std::string& path) {
   // The terminal answers the attributes query after all it was sent before, so the bytes before
   // that answer are all its answers to what came before. The file appears whole, by a rename,

@@ -141,6 +141,10 @@ std::vector<std::string> kitty_command(const std::string& kitty, int font_size,
                                        const std::vector<std::string>& options,
                                        const std::vector<std::string>& command);
 
+// A shell command that waits until a client has attached to the tmux server on `socket`: what a
+// pane sends through tmux before that reaches no terminal.
+std::string tmux_client_command(const std::string& socket);
+
 // The end of a terminal's script: the terminal stays open however long the test looks at it,
 // until the test ends it.
 inline const std::string stay_open = "exec sleep 3600\n";
