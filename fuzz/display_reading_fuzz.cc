@@ -16,8 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     plane p;
     for (size_t i = 0; i < p.pixels.size(); ++i) p.pixels[i] = static_cast<uint8_t>(i / 640 % 16);
     p.display_on = size % 2 == 0;
-    const terminal_copy copy{cell_size{9, 18}, true, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}};
-    bytes = encode_display_png(p, size % 3 == 0 ? &copy : nullptr);
+    bytes = encode_display_png(p, size % 3 == 0 ? "2026-12-20" : "");
     for (size_t i = 1; i + 2 < size; i += 3) {
       const size_t at = (size_t{data[i]} << 8 | data[i + 1]) % bytes.size();
       bytes[at] ^= data[i + 2];
@@ -31,7 +30,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   reason.clear();
   const bool decoded = decode_display_png(bytes, screen, reason);
   if (!decoded && reason.empty()) std::abort();
-  if (chunks.copy && chunks.copy->png.size() < 8) std::abort();
   if (whole && decoded) {
     for (uint8_t v : screen.pixels) {
       if (v > 15) std::abort();

@@ -32,6 +32,7 @@
 #include "display_format/png_encode.h"
 #include "display_format/terminal_picture.h"
 #include "mok_process.h"
+#include "png_reader.h"
 #include "sjis_text.h"
 #include "terminal/terminal_graphics.h"
 
@@ -1087,8 +1088,8 @@ TEST(BadInput, DisplayFilesForShow) {
     return changed([&](std::vector<png_part>& parts) { part_named(parts, "IDAT").body = stream; });
   };
   const auto with_copy = [&](cell_size cell, const std::vector<uint8_t>& png) {
-    const terminal_copy copy{cell, false, png};
-    const std::vector<uint8_t> bytes = encode_display_png(p, &copy);
+    const std::vector<uint8_t> bytes =
+        testing::with_kept_copy(file, cell.width, cell.height, 2, png);
     return std::string(bytes.begin(), bytes.end());
   };
   std::vector<uint8_t> rows = rows_of(p);

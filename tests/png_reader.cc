@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/png_encode.h"
+
 namespace mok::testing {
 
 namespace {
@@ -127,6 +129,20 @@ void write_rgb_png(const screenshot& shot, int left, int top, int width, int hei
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   std::fclose(f);
+}
+
+std::vector<uint8_t> with_kept_copy(const std::vector<uint8_t>& display_png, int cell_width,
+                                    int cell_height, uint8_t flags,
+                                    const std::vector<uint8_t>& copy) {
+  constexpr std::size_t end_chunk = 12;
+  std::vector<uint8_t> png(display_png.begin(), display_png.end() - end_chunk);
+  std::vector<uint8_t> body = {
+      static_cast<uint8_t>(cell_width >> 8), static_cast<uint8_t>(cell_width),
+      static_cast<uint8_t>(cell_height >> 8), static_cast<uint8_t>(cell_height), flags};
+  body.insert(body.end(), copy.begin(), copy.end());
+  append_png_chunk(png, "mkTC", body.data(), body.size());
+  png.insert(png.end(), display_png.end() - end_chunk, display_png.end());
+  return png;
 }
 
 }  // namespace mok::testing

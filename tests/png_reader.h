@@ -50,4 +50,11 @@ std::optional<screenshot> read_rgb_png(const std::string& path);
 void write_rgb_png(const screenshot& shot, int left, int top, int width, int height,
                    const std::string& path);
 
+// A display file with the copy for a terminal that older runs kept before its end chunk, in their
+// private chunk mkTC: the cell's width and height (two bytes each, most significant first), a
+// byte of flags (1: the transparent margin, 2: black transparent), then the copy's bytes.
+std::vector<uint8_t> with_kept_copy(const std::vector<uint8_t>& display_png, int cell_width,
+                                    int cell_height, uint8_t flags,
+                                    const std::vector<uint8_t>& copy);
+
 }  // namespace mok::testing

@@ -456,39 +456,20 @@ void remove_folders_made(display_check& check) {
   check.folders_made.clear();
 }
 
-const char kept_copy_chunk[5] = "mkTC";
-
 const char painted_key[8] = "Painted";
 
-std::vector<uint8_t> encode_display_png(const plane& p, const terminal_copy* copy,
-                                        std::string_view painted_on) {
+std::vector<uint8_t> encode_display_png(const plane& p, std::string_view painted_on) {
   // The plane at its own cell size is the plane itself.  That encoder writes a row that repeats
   // one above (most of a picture of patterns and rules) as one reference, sooner than zlib finds
   // it: 0.2 ms for the sample picture against 0.33 ms with libpng at zlib's level 3.
-  std::vector<uint8_t> png =
-      encode_plane_picture(p, "Display", p.display_on ? "on" : "off");
+  std::vector<uint8_t> png = encode_plane_picture(p, "Display", p.display_on ? "on" : "off");
   constexpr std::size_t end_chunk = 12;
-  if (png.size() < end_chunk) return png;
-  const bool with_copy = copy != nullptr && !copy->png.empty();
-  if (!with_copy && painted_on.empty()) return png;
+  if (png.size() < end_chunk || painted_on.empty()) return png;
   std::vector<uint8_t> end(png.end() - end_chunk, png.end());
   png.resize(png.size() - end_chunk);
-  if (!painted_on.empty()) {
-    std::vector<uint8_t> text(painted_key, painted_key + sizeof painted_key);
-    text.insert(text.end(), painted_on.begin(), painted_on.end());
-    append_png_chunk(png, "tEXt", text.data(), text.size());
-  }
-  if (!with_copy) {
-    png.insert(png.end(), end.begin(), end.end());
-    return png;
-  }
-  // The copy goes just before the end chunk, after the image, where a viewer has what it shows.
-  std::vector<uint8_t> body = {
-      static_cast<uint8_t>(copy->cell.width >> 8), static_cast<uint8_t>(copy->cell.width),
-      static_cast<uint8_t>(copy->cell.height >> 8), static_cast<uint8_t>(copy->cell.height),
-      static_cast<uint8_t>((copy->transparent_margin ? 1 : 0) | (copy->black_clear ? 2 : 0))};
-  body.insert(body.end(), copy->png.begin(), copy->png.end());
-  append_png_chunk(png, kept_copy_chunk, body.data(), body.size());
+  std::vector<uint8_t> text(painted_key, painted_key + sizeof painted_key);
+  text.insert(text.end(), painted_on.begin(), painted_on.end());
+  append_png_chunk(png, "tEXt", text.data(), text.size());
   png.insert(png.end(), end.begin(), end.end());
   return png;
 }

@@ -48,20 +48,13 @@ display_check prepare_display_file(const std::string& path);
 void remove_folders_made(display_check& check);
 
 // The PNG bytes of the plane: 640x400, 4-bit indexed, PLTE of the 16 slots (v written as 17 v),
-// tEXt "Display" = "on" or "off".  A copy of the picture made for the run's terminal may go with
-// it, in a private chunk of its own that viewers pass over (kept_copy_chunk: the cell's width and
-// height as two bytes each, most significant first, a byte whose lowest bit says whether the copy
-// has the transparent margin, then the copy's PNG), so that a later run can show the display on
-// a terminal of that cell size without scaling it again.  painted_on, where given, is the local
-// date of the run that painted it, "2026-12-20", kept in the tEXt chunk painted_key.
-std::vector<uint8_t> encode_display_png(const plane& p, const terminal_copy* copy = nullptr,
-                                        std::string_view painted_on = {});
+// tEXt "Display" = "on" or "off".  painted_on, where given, is the local date of the run that
+// painted it, "2026-12-20", kept in the tEXt chunk painted_key.  No copy made for a terminal goes
+// with it: --show makes its own from the plane it checks, which costs less than checking a copy.
+std::vector<uint8_t> encode_display_png(const plane& p, std::string_view painted_on = {});
 
 // "Painted": the key of the text chunk that holds the painting run's date.
 extern const char painted_key[8];
-
-// "mkTC": an ancillary, private chunk that is not safe to copy into another picture.
-extern const char kept_copy_chunk[5];
 
 // The 16 palette slots as 8-bit colours: each 4-bit intensity v becomes 17 v.
 std::vector<png_rgb> png_palette_of(const plane& p);

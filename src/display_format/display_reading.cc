@@ -115,16 +115,6 @@ bool walk_chunks(const std::vector<uint8_t>& bytes, display_chunks& chunks, disp
       } else if (is_painted_date(text)) {
         chunks.painted_on = text.substr(sizeof painted_key);
       }
-    } else if (name == kept_copy_chunk) {
-      if (length > 5 + 8 && std::memcmp(body + 5, "\x89PNG\r\n\x1a\n", 8) == 0) {
-        terminal_copy copy;
-        copy.cell.width = body[0] << 8 | body[1];
-        copy.cell.height = body[2] << 8 | body[3];
-        copy.transparent_margin = (body[4] & 1) != 0;
-        copy.black_clear = (body[4] & 2) != 0;
-        copy.png.assign(body + 5, body + length);
-        chunks.copy = std::move(copy);
-      }
     } else if (name == "IEND") {
       break;
     } else if ((type[0] & 0x20) == 0) {

@@ -11,12 +11,11 @@
 
 namespace mok {
 
-// What the display file's chunks say: whether the display is on, the day it was painted, and the
-// copy of the picture kept for a terminal (see encode_display_png), where there is one, as the
-// file has it.
+// What the display file's chunks say: whether the display is on and the day it was painted.  A
+// copy for a terminal that an older run kept beside the picture (chunk mkTC) is passed over, as
+// any ancillary chunk of no use is.
 struct display_chunks {
   bool display_on = false;
-  std::optional<terminal_copy> copy;
   std::string painted_on;  // the painting run's local date, "2026-12-20"; empty when not kept
 };
 

@@ -11,6 +11,7 @@
 #include "display_format/display_file.h"
 #include "display_format/png_encode.h"
 #include "mok_process.h"
+#include "png_reader.h"
 
 namespace mok {
 namespace {
@@ -119,48 +120,38 @@ std::vector<uint8_t> bomb(std::size_t n) {
   return d.bytes();
 }
 
-TEST(DisplayReading, ACopyKeptForATerminalReadsBack) {
+// A copy for a terminal that an older run kept beside the picture is passed over: the file is
+// the picture it holds.
+TEST(DisplayReading, ACopyKeptByAnOlderRunIsPassedOver) {
   const plane p = random_plane(true);
-  const terminal_copy copy{cell_size{10, 19}, true, encode_terminal_picture(p, {10, 19}, true)};
-  const std::vector<uint8_t> png = encode_display_png(p, &copy);
+  const std::vector<uint8_t> png = testing::with_kept_copy(
+      encode_display_png(p, "2026-12-20"), 10, 19, 3, encode_terminal_picture(p, {10, 19}, true));
   display_chunks chunks;
   std::string reason;
   ASSERT_TRUE(check_display_png(png, chunks, reason)) << reason;
-  ASSERT_TRUE(chunks.copy);
-  EXPECT_EQ(chunks.copy->cell, (cell_size{10, 19}));
-  EXPECT_TRUE(chunks.copy->transparent_margin);
-  EXPECT_TRUE(chunks.copy->black_clear);
-  EXPECT_EQ(chunks.copy->png, copy.png);
-  // The picture itself is what it was without the copy.
+  EXPECT_EQ(chunks.painted_on, "2026-12-20");
   plane back;
   ASSERT_TRUE(decode_display_png(png, back, reason)) << reason;
   EXPECT_EQ(back.pixels, p.pixels);
-  display_chunks plain;
-  ASSERT_TRUE(check_display_png(encode_display_png(p), plain, reason));
-  EXPECT_FALSE(plain.copy);
 }
 
-// The painting run's date reads back beside the copy or without it; a date chunk of another
-// form leaves the picture a picture, of no known day.
+// The painting run's date reads back; a date chunk of another form leaves the picture a
+// picture, of no known day.
 TEST(DisplayReading, ThePaintingDateReadsBack) {
   const plane p = random_plane(true);
-  const terminal_copy copy{cell_size{8, 16}, false, encode_terminal_picture(p, {8, 16}, false)};
   const struct {
-    const terminal_copy* copy;
     const char* written;
     const char* read;
   } cases[] = {
-      {nullptr, "2026-12-20", "2026-12-20"}, {&copy, "1995-03-07", "1995-03-07"},
-      {nullptr, "", ""},                     {nullptr, "2026-1-20", ""},
-      {&copy, "2026/12/20", ""},             {nullptr, "2026-12-20 ", ""},
+      {"2026-12-20", "2026-12-20"}, {"1995-03-07", "1995-03-07"}, {"", ""}, {"2026-1-20", ""},
+      {"2026/12/20", ""},           {"2026-12-20 ", ""},
   };
   for (const auto& c : cases) {
     display_chunks chunks;
     std::string reason;
-    ASSERT_TRUE(check_display_png(encode_display_png(p, c.copy, c.written), chunks, reason))
+    ASSERT_TRUE(check_display_png(encode_display_png(p, c.written), chunks, reason))
         << c.written << ": " << reason;
     EXPECT_EQ(chunks.painted_on, c.read) << c.written;
-    EXPECT_EQ(chunks.copy.has_value(), c.copy != nullptr) << c.written;
   }
 }
 

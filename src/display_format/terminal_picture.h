@@ -31,13 +31,11 @@ std::optional<cell_size> cell_size_of(int columns, int rows, int x_pixels, int y
 // grown by a pixel doubles one of its middle rows rather than its first, where rules lie.
 int plane_offset(int offset, int screen_pixels, int plane_pixels);
 
-// A copy of the plane made for a terminal: its PNG and what it was made for.  black_clear says
-// that its black is transparent, as every copy made now is; one kept by an older run is opaque.
+// A copy of the plane made for a terminal: its PNG and what it was made for.
 struct terminal_copy {
   cell_size cell;
   bool transparent_margin = false;
   std::vector<uint8_t> png;
-  bool black_clear = true;
 };
 
 // Whether slot's colour is black, which the machine's screen showed as no light at all.

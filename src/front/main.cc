@@ -160,19 +160,13 @@ int paint(const outside_world& world, int argc, const char* const* argv, bool ke
   // A run that started the graphics system keeps its picture, whole or not at all.
   if (gfx.started()) {
     // Where the console is a terminal that can show images beneath its text, the picture goes
-    // there too, or is taken away when the display was switched off.  The copy made for the
-    // terminal's cells is kept with the display, so that `mok --show` in another window of that
-    // cell size can send it as it is.
+    // there too, or is taken away when the display was switched off.
     const mok::plane& screen = gfx.screen();
     const mok::terminal_env& terminal = world.terminal;
     mok::terminal_pictures pictures(mok::console_cell(con), [&screen] { return &screen; });
-    std::optional<mok::terminal_copy> kept;
-    const std::optional<bool> margin =
-        mok::first_picture_margin(con, terminal, screen.display_on, pictures);
-    if (margin) kept = pictures.copy(*margin);
     // The day goes with the picture, so that --daily knows whether today's was painted.
-    const std::vector<uint8_t> png = mok::encode_display_png(screen, kept ? &*kept : nullptr,
-                                                             mok::calendar_date(world.today));
+    const std::vector<uint8_t> png =
+        mok::encode_display_png(screen, mok::calendar_date(world.today));
     const mok::save_result saved = mok::write_display_file(screen_path, png);
     if (!saved.ok) {
       mok::remove_folders_made(display);

@@ -11,6 +11,7 @@
 #include "display_format/png_encode.h"
 #include "display_format/terminal_picture.h"
 #include "mok_process.h"
+#include "png_reader.h"
 #include "terminal/terminal_graphics.h"
 
 namespace mok {
@@ -128,16 +129,18 @@ std::string background_of(const std::vector<uint8_t>& png, const std::string& se
                                    true);
 }
 
-// Image data that does not decode leaves nothing to send, whatever copy the file keeps and
-// whether the picture needs scaling or not.
+// Image data that does not decode leaves nothing to send, whatever copy an older run kept in the
+// file and whether the picture needs scaling or not.
 TEST(ShowDisplay, NothingIsSentOfAPictureWhoseImageDataIsDamaged) {
   const testing::temp_dir dir;
   const std::string path = dir.file("screen.png");
   const plane p = painted(true);
-  const terminal_copy copy{plane_cell, true, encode_terminal_picture(p, plane_cell, true)};
   for (const bool kept : {true, false}) {
-    std::vector<uint8_t> png = encode_display_png(p, kept ? &copy : nullptr);
+    std::vector<uint8_t> png = encode_display_png(p);
     spoil_image_data(png);
+    if (kept) {
+      png = testing::with_kept_copy(png, 8, 16, 3, encode_terminal_picture(p, plane_cell, true));
+    }
     testing::write_file(path, std::string(png.begin(), png.end()));
     for (const char* way : {"background", "cells"}) {
       SCOPED_TRACE(std::string(way) + (kept ? ", a copy kept" : ""));
@@ -151,7 +154,8 @@ TEST(ShowDisplay, NothingIsSentOfAPictureWhoseImageDataIsDamaged) {
   }
 }
 
-// A kept copy is no proof of itself: what is sent is made from the plane, whatever the copy says.
+// A copy kept by an older run is no proof of itself: what is sent is made from the plane, whatever
+// the copy says.
 TEST(ShowDisplay, AKeptCopyThatLiesIsNotSent) {
   const testing::temp_dir dir;
   const std::string path = dir.file("screen.png");
@@ -178,8 +182,8 @@ TEST(ShowDisplay, AKeptCopyThatLiesIsNotSent) {
   };
   for (const auto& [name, bytes] : cases) {
     SCOPED_TRACE(name);
-    const terminal_copy copy{plane_cell, true, bytes};
-    const std::vector<uint8_t> png = encode_display_png(p, &copy);
+    const std::vector<uint8_t> png =
+        testing::with_kept_copy(encode_display_png(p), 8, 16, 3, bytes);
     testing::write_file(path, std::string(png.begin(), png.end()));
     const show_run r = show(path, "background");
     EXPECT_EQ(r.status, 0) << r.error;

@@ -30,19 +30,9 @@ terminal_pictures::terminal_pictures(std::optional<cell_size> cell,
                                      std::function<const plane*()> plane_of)
     : cell_(cell), plane_of_(std::move(plane_of)) {}
 
-void terminal_pictures::offer(terminal_copy copy) {
-  // Only a copy at this terminal's cell size fits; without a cell size the plane's own is used.
-  // One whose black is opaque would cover the terminal's own background.
-  if (!(copy.cell == cell_.value_or(plane_cell)) || !copy.black_clear) return;
-  std::optional<terminal_copy>& slot = made_[copy.transparent_margin ? 1 : 0];
-  if (!slot) slot = std::move(copy);
-}
-
 bool terminal_pictures::visible() {
   if (!visible_) {
-    if (made_[0] || made_[1]) {
-      visible_ = true;
-    } else if (const plane* p = plane_of_ ? plane_of_() : nullptr) {
+    if (const plane* p = plane_of_ ? plane_of_() : nullptr) {
       visible_ = shows_anything(*p);
     } else {
       failed_ = true;
@@ -75,21 +65,6 @@ const std::vector<uint8_t>& terminal_pictures::picture_at(int left, int top) {
     }
   }
   return *offset_made_;
-}
-
-terminal_copy terminal_pictures::copy(bool margin) {
-  picture(margin);
-  const std::optional<terminal_copy>& slot = made_[margin ? 1 : 0];
-  return slot ? *slot : terminal_copy{};
-}
-
-std::optional<bool> first_picture_margin(const console& con, const terminal_env& env,
-                                         bool display_on, terminal_pictures& pictures) {
-  if (!display_on || !pictures.visible()) return std::nullopt;
-  const terminal_plan plan = choose_terminal_plan(env, con.control_is_terminal());
-  if (plan.socket || plan.way == terminal_way::background) return true;
-  if (plan.way == terminal_way::cells) return false;
-  return std::nullopt;
 }
 
 void show_on_terminal(console& con, bool display_on, terminal_pictures& pictures,

@@ -36,20 +36,14 @@ class terminal_pictures {
   // be had (a display file whose pixels do not decode).
   terminal_pictures(std::optional<cell_size> cell, std::function<const plane*()> plane_of);
 
-  // A copy made earlier (one the display file keeps), used where it fits.
-  void offer(terminal_copy copy);
-
   // Whether the plane shows anything on a terminal: false for one that is black all over, and
-  // for one that cannot be had.  A copy offered is taken as its answer, since none is kept of a
-  // plane that shows nothing.
+  // for one that cannot be had.
   bool visible();
   // The picture to send; empty when the plane could not be had.
   const std::vector<uint8_t>& picture(bool margin);
   // The picture without the margin, its cells after `left` transparent columns and below `top`
   // transparent rows (Konsole's wallpaper); empty when the plane could not be had.
   const std::vector<uint8_t>& picture_at(int left, int top);
-  // The copy made or taken for the margin asked for, to keep with the display file.
-  terminal_copy copy(bool margin);
   bool failed() const { return failed_; }
 
  private:
@@ -60,11 +54,6 @@ class terminal_pictures {
   std::optional<std::vector<uint8_t>> offset_made_;
   bool failed_ = false;
 };
-
-// Which picture the way `env` chooses sends first, with the margin or without, or nothing for a
-// display that is off, a picture that shows nothing or a way that sends nothing.
-std::optional<bool> first_picture_margin(const console& con, const terminal_env& env,
-                                         bool display_on, terminal_pictures& pictures);
 
 // Sends the display to the terminal the way `env` chooses (see choose_terminal_plan), scaled to
 // the terminal's cells.  Where kitty's socket does not accept the background, the way over the

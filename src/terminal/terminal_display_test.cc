@@ -273,7 +273,7 @@ TEST(TerminalDisplay, TheBackgroundColourOrTheTerminalsOwn) {
   }
 }
 
-TEST(TerminalPictures, EachPictureMadeOnceAndKeptCopiesUsedWhereTheyFit) {
+TEST(TerminalPictures, EachPictureMadeOnce) {
   const plane p = grid_plane(true);
   int decoded = 0;
   const auto plane_of = [&]() -> const plane* {
@@ -292,13 +292,7 @@ TEST(TerminalPictures, EachPictureMadeOnceAndKeptCopiesUsedWhereTheyFit) {
   }
   {
     terminal_pictures pictures(cell_size{10, 20}, plane_of);
-    pictures.offer(terminal_copy{cell_size{9, 18}, false, {7}});  // another cell size: no use
-    pictures.offer(terminal_copy{cell_size{10, 20}, false, {9}, false});  // black opaque: no use
-    pictures.offer(terminal_copy{cell_size{10, 20}, true, {8}});
     decoded = 0;
-    EXPECT_TRUE(pictures.visible());
-    EXPECT_EQ(pictures.picture(true), std::vector<uint8_t>{8});
-    EXPECT_EQ(decoded, 0) << "the kept copy needs no plane";
     EXPECT_EQ(pictures.picture(false), encode_terminal_picture(p, cell_size{10, 20}, false));
     EXPECT_EQ(decoded, 1);
     EXPECT_FALSE(pictures.failed());
