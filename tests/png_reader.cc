@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/png_encode.h"
+#include "display_format/png_encode.h"
 
 namespace mok::testing {
 
