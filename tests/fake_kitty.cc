@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstring>
+#include <vector>
 
 namespace mok::testing {
 
@@ -24,11 +25,14 @@ fake_kitty::fake_kitty(const std::string& path, std::function<void(int)> serve) 
   EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&sun), length), 0);
   EXPECT_EQ(::listen(listener_, 1), 0);
   thread_ = std::thread([this, serve] {
-    const int fd = ::accept(listener_, nullptr, nullptr);
-    if (fd < 0) return;
-    serve(fd);
-    while (!done_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ::close(fd);
+    std::vector<int> open;
+    for (;;) {
+      const int fd = ::accept(listener_, nullptr, nullptr);
+      if (fd < 0) break;  // the listener was shut down
+      serve(fd);
+      open.push_back(fd);
+    }
+    for (const int fd : open) ::close(fd);
   });
 }
 
@@ -44,7 +48,9 @@ std::string fake_kitty::read_messages(int fd) {
   std::string in;
   char buffer[4096];
   while (in.find("\"data\":\"\"") == std::string::npos &&
-         in.find("\"data\":\"-\"") == std::string::npos) {
+         in.find("\"data\":\"-\"") == std::string::npos &&
+         !(in.find("\"cmd\":\"ls\"") != std::string::npos &&
+           in.find("\x1b\\") != std::string::npos)) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n <= 0) break;
     in.append(buffer, static_cast<std::size_t>(n));
@@ -52,15 +58,34 @@ std::string fake_kitty::read_messages(int fd) {
   return in;
 }
 
-answering_kitty::answering_kitty(const std::string& path, const std::string& answer)
-    : kitty_(path, [this, answer](int fd) {
+std::string kitty_list_of_one(long long window, long long pid) {
+  if (pid < 0) pid = ::getpid();
+  return "[{\"id\": 1, \"platform_window_id\": 0, \"tabs\": [{\"is_active_tab\": true, "
+         "\"windows\": [{\"id\": " +
+         std::to_string(window) + ", \"pid\": 1, \"columns\": 80, \"lines\": 25, " +
+         "\"foreground_processes\": [{\"pid\": " + std::to_string(pid) + "}]}]}]}]";
+}
+
+answering_kitty::answering_kitty(const std::string& path, const std::string& answer,
+                                 const std::string& windows)
+    : kitty_(path, [this, answer, windows](int fd) {
         const std::string in = fake_kitty::read_messages(fd);
         {
           const std::lock_guard<std::mutex> lock(mutex_);
-          received_ = in;
+          received_ += in;
         }
-        if (!answer.empty()) {
-          const std::string bytes = "\x1bP@kitty-cmd" + answer + "\x1b\\";
+        std::string reply = answer;
+        if (in.find("\"cmd\":\"ls\"") != std::string::npos) {
+          // The list goes as a JSON string.
+          reply = "{\"ok\": true, \"data\": \"";
+          for (const char c : windows) {
+            if (c == '"' || c == '\\') reply += '\\';
+            reply += c;
+          }
+          reply += "\"}";
+        }
+        if (!reply.empty()) {
+          const std::string bytes = "\x1bP@kitty-cmd" + reply + "\x1b\\";
           (void)!::write(fd, bytes.data(), bytes.size());
         }
       }) {}

@@ -9,9 +9,9 @@
 
 namespace mok::testing {
 
-// kitty on a socket of its own (a path, or an abstract name after '@'): it takes one connection
-// and does what `serve` says with it, then keeps the connection open, as kitty does after an
-// image, until it is destroyed.
+// kitty on a socket of its own (a path, or an abstract name after '@'): it takes connections one
+// after another and does what `serve` says with each, then keeps them open, as kitty does after
+// an image, until it is destroyed.
 class fake_kitty {
  public:
   fake_kitty(const std::string& path, std::function<void(int)> serve);
@@ -19,7 +19,8 @@ class fake_kitty {
   fake_kitty(const fake_kitty&) = delete;
   fake_kitty& operator=(const fake_kitty&) = delete;
 
-  // Reads until the message that ends an image (or a removal) has come.
+  // Reads until the message that ends an image (or a removal), or a request for the list of
+  // windows, has come.
   static std::string read_messages(int fd);
 
  private:
@@ -29,11 +30,18 @@ class fake_kitty {
   std::atomic<bool> done_{false};
 };
 
+// kitty's list of one OS window (id 1, X window 0) with one window `window` whose foreground
+// process is `pid` (the test's own by default).
+std::string kitty_list_of_one(long long window = 7, long long pid = -1);
+
 // kitty that reads one image's messages, keeps them, and then gives `answer` (as the body of
-// its reply; nothing when empty).
+// its reply; nothing when empty).  Asked for its windows first, it lists `windows` (JSON text of
+// kitty's list), by default one OS window whose window 7 has the test among its foreground
+// processes.
 class answering_kitty {
  public:
-  answering_kitty(const std::string& path, const std::string& answer);
+  answering_kitty(const std::string& path, const std::string& answer,
+                  const std::string& windows = kitty_list_of_one());
   std::string received();
 
  private:

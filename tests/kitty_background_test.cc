@@ -108,10 +108,9 @@ TEST(KittyBackground, StaysBehindEditorsClearAndScrolling) {
                           << s.kept;
 }
 
-// The background belongs to an OS window, and kitty's remote control acts on the active one
-// unless told otherwise: the picture must reach the window that holds mok's console, not the
-// one on top.
-TEST(KittyBackground, ReachesTheConsolesOwnWindow) {
+// The machine had one plane, whatever ran where: a picture painted in one OS window lies in
+// every OS window of that kitty, and /C in one takes it from all.
+TEST(KittyBackground, APaintAndAClearInOneOSWindowReachTheOther) {
   const auto kitty = find_program("kitty");
   if (!kitty) GTEST_SKIP() << "needs kitty (Debian: kitty)";
   const temp_dir dir;
@@ -121,9 +120,11 @@ TEST(KittyBackground, ReachesTheConsolesOwnWindow) {
 
   const std::string script = script_head(dir) + "await go\n" + quoted(MOK_BINARY) + " " +
                              paper_options + " 2>" + quoted(dir.file("mok.err")) + "\necho $? >" +
-                             quoted(dir.file("status")) + "\necho painted\n" + stay_open;
-  // The second window says it is there, and once mok has ended it draws the row of blocks: a
-  // picture kitty took by then lies beneath it, in the screenshot that shows the row.
+                             quoted(dir.file("status")) + "\nawait go-clear\n" +
+                             quoted(MOK_BINARY) + " /C 2>>" + quoted(dir.file("mok.err")) +
+                             "\necho $? >>" + quoted(dir.file("status")) + "\n" + stay_open;
+  // The second window, over the first and the active one, says it is there and draws the row of
+  // blocks once mok has painted: a picture kitty took by then lies beneath it.
   write_file(dir.file("second.sh"), "echo second\nwhile [ ! -e " + quoted(dir.file("status")) +
                                         " ]; do sleep 0.05; done\nprintf '\\033[2J'\n" +
                                         text_row_command() + "\n" + stay_open);
@@ -134,7 +135,6 @@ TEST(KittyBackground, ReachesTheConsolesOwnWindow) {
   if (!term.running()) {
     GTEST_SKIP() << "kitty did not run under Xvfb: " << tail_of(dir.file("kitty.log"));
   }
-  // A second OS window over the first, and the active one.
   ASSERT_TRUE(term.remote({"launch", "--type=os-window", "sh", dir.file("second.sh")}))
       << tail_of(dir.file("remote.out"));
   ASSERT_TRUE(term.shows("second", 2)) << "the second window never showed";
@@ -144,32 +144,27 @@ TEST(KittyBackground, ReachesTheConsolesOwnWindow) {
   EXPECT_EQ(read_file(dir.file("status")).value_or(""), "0\n");
   const auto w = read_window_size(dir.file("window-size"));
   ASSERT_TRUE(w);
-  {
-    std::optional<screenshot> shot;
-    std::optional<cell_grid> grid;
-    const bool untouched = screenshot_with_grid(
-        x, dir, shot, grid,
-        [](const screenshot& s, const cell_grid& g) {
-          return share_of(s, g, kitty_background, false, 6) == 1;
-        },
-        absence_looks);
-    ASSERT_TRUE(shot);
-    ASSERT_TRUE(grid) << "the second window's row of blocks never showed whole; screenshot kept as "
-                      << keep(*shot, *w, "kitty-second-window.png");
-    EXPECT_TRUE(untouched) << "the picture went to the active window ("
-                           << share_of(*shot, *grid, kitty_background, false, 6)
-                           << " of its cells show kitty's background); screenshot kept as "
-                           << keep(*shot, *w, "kitty-second-window.png");
-  }
-  ASSERT_TRUE(term.remote({"close-window", "--match", "id:2"})) << tail_of(dir.file("remote.out"));
-  ASSERT_TRUE(term.shows("painted"));
   const auto display = read_display_file(dir.file("screen.png"));
   ASSERT_TRUE(display);
-  const settled_screen s = compare_settled(term, x, dir, *display, *w, "kitty-first-window.png");
-  ASSERT_EQ(s.failure, "");
-  const comparison& c = s.c;
-  EXPECT_EQ(c.wrong, 0) << c.wrong << " of " << c.checked << " pixels differ (" << c.first
-                        << "); screenshot kept as " << s.kept;
+  const settled_screen painted =
+      compare_settled(term, x, dir, *display, *w, "kitty-second-window.png", 2);
+  ASSERT_EQ(painted.failure, "");
+  EXPECT_GT(painted.c.checked, 0);
+  EXPECT_EQ(painted.c.wrong, 0) << "the other OS window does not show the picture ("
+                                << painted.c.first << "); screenshot kept as " << painted.kept;
+
+  write_file(dir.file("go-clear"), "");
+  ASSERT_TRUE(wait_until([&] { return read_file(dir.file("status")).value_or("").size() == 4; },
+                         std::chrono::duration_cast<milliseconds>(start_timeout)));
+  EXPECT_EQ(read_file(dir.file("status")).value_or(""), "0\n1\n");
+  EXPECT_EQ(read_file(dir.file("mok.err")).value_or(""), "");
+  // kitty shows a removal at its next redraw of the window.
+  const settled_screen cleared =
+      compare_settled(term, x, dir, background_only(*display), *w,
+                      "kitty-second-window-cleared.png", 2, absence_looks, true);
+  ASSERT_EQ(cleared.failure, "");
+  EXPECT_EQ(cleared.c.wrong, 0) << "the other OS window keeps the picture (" << cleared.c.first
+                                << "); screenshot kept as " << cleared.kept;
 }
 
 // With remote control allowed over the terminal itself, the user can have the background sent

@@ -381,8 +381,9 @@ std::vector<uint8_t> encode_terminal_picture(const plane& p, cell_size cell,
   return encode_picture(p, cell, transparent_margin, true, nullptr, nullptr);
 }
 
-std::vector<uint8_t> encode_terminal_picture_at(const plane& p, cell_size cell, int left, int top) {
-  return encode_picture(p, cell, false, true, nullptr, nullptr, left, top);
+std::vector<uint8_t> encode_terminal_picture_at(const plane& p, cell_size cell, int left, int top,
+                                                bool transparent_margin) {
+  return encode_picture(p, cell, transparent_margin, true, nullptr, nullptr, left, top);
 }
 
 std::vector<uint8_t> encode_plane_picture(const plane& p, const char* text_key,

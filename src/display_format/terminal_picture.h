@@ -53,10 +53,11 @@ bool shows_anything(const plane& p);
 std::vector<uint8_t> encode_terminal_picture(const plane& p, cell_size cell,
                                              bool transparent_margin);
 
-// The same picture without the margin, after `left` transparent columns and below `top`
-// transparent rows (each at most 256): for a terminal that puts a picture's corner that far from
-// its first cell.
-std::vector<uint8_t> encode_terminal_picture_at(const plane& p, cell_size cell, int left, int top);
+// The same picture after `left` transparent columns and below `top` transparent rows (each at
+// most 256): for a terminal that puts a picture's corner that far from its first cell.  Without
+// the margin unless asked.
+std::vector<uint8_t> encode_terminal_picture_at(const plane& p, cell_size cell, int left, int top,
+                                                bool transparent_margin = false);
 
 // The display file's picture: the plane's 640x400 pixels as they are, black included, with one
 // tEXt chunk key=value before the image data.

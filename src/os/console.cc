@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -107,6 +108,14 @@ std::optional<console::window_size> console::terminal_size() const {
   winsize ws{};
   if (::ioctl(control_fd_, TIOCGWINSZ, &ws) != 0) return std::nullopt;
   return window_size{ws.ws_col, ws.ws_row, ws.ws_xpixel, ws.ws_ypixel};
+}
+
+std::optional<uint64_t> console::terminal_device() const {
+  struct stat st {};
+  if (!control_is_terminal() || ::fstat(control_fd_, &st) != 0 || !S_ISCHR(st.st_mode)) {
+    return std::nullopt;
+  }
+  return static_cast<uint64_t>(st.st_rdev);
 }
 
 void console::clrscr() {

@@ -64,6 +64,8 @@ class console {
   };
   // Nothing when the console device is no terminal.
   std::optional<window_size> terminal_size() const;
+  // The console device's device number, where it is a terminal: which terminal it is.
+  std::optional<uint64_t> terminal_device() const;
 
  private:
   void send_control(const char* text);

@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -21,8 +22,9 @@ using clock = std::chrono::steady_clock;
 const char answer_start[] = "\x1bP@kitty-cmd";
 const char answer_end[] = "\x1b\\";
 
-// An answer longer than this is no answer of kitty's to these messages.
-constexpr std::size_t max_answer = std::size_t{64} * 1024;
+// An answer to a command that changes something is short; one longer than this is no answer of
+// kitty's to it.
+constexpr std::size_t max_short_answer = std::size_t{64} * 1024;
 
 // Milliseconds left until the deadline, 0 once it has passed.
 int remaining_ms(clock::time_point deadline) {
@@ -88,20 +90,29 @@ bool send_all(int fd, const std::string& bytes, clock::time_point deadline) {
 }
 
 // The JSON of the first whole answer, or nothing within the deadline.
-bool receive_answer(int fd, clock::time_point deadline, std::string& json) {
+bool receive_answer(int fd, clock::time_point deadline, std::size_t max_answer,
+                    std::string& json) {
   std::string in;
+  // Where the search for the start and the end goes on: a long answer (a list of windows) comes
+  // in many reads, and the bytes already looked at are not looked at again.
+  std::size_t start = std::string::npos, looked = 0;
   for (;;) {
-    const std::size_t start = in.find(answer_start);
+    if (start == std::string::npos) {
+      start = in.find(answer_start, looked);
+      looked = in.size() >= sizeof answer_start ? in.size() - (sizeof answer_start - 1) : 0;
+      if (start != std::string::npos) looked = start + sizeof answer_start - 1;
+    }
     if (start != std::string::npos) {
       const std::size_t body = start + sizeof answer_start - 1;
-      const std::size_t end = in.find(answer_end, body);
+      const std::size_t end = in.find(answer_end, std::max(looked, body));
       if (end != std::string::npos) {
         json = in.substr(body, end - body);
         return true;
       }
+      looked = std::max(body, in.size() > 0 ? in.size() - 1 : 0);
     }
     if (in.size() > max_answer || !wait_for(fd, POLLIN, deadline)) return false;
-    char buffer[4096];
+    char buffer[16384];
     const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
     if (n > 0) {
       in.append(buffer, static_cast<std::size_t>(n));
@@ -142,11 +153,25 @@ kitty_answer kitty_remote_request(const std::string& address, const std::string&
     result = kitty_answer::none;
   } else if (!read_answer) {
     result = kitty_answer::accepted;
-  } else if (receive_answer(fd, deadline, json)) {
+  } else if (receive_answer(fd, deadline, max_short_answer, json)) {
     result = read_kitty_answer(json);
   }
   ::close(fd);
   return result;
+}
+
+std::optional<std::string> kitty_remote_answer(const std::string& address,
+                                               const std::string& messages,
+                                               std::chrono::milliseconds limit,
+                                               std::size_t max_answer) {
+  const clock::time_point deadline = clock::now() + limit;
+  const int fd = connect_to(address);
+  if (fd < 0) return std::nullopt;
+  std::string json;
+  const bool got = send_all(fd, messages, deadline) && receive_answer(fd, deadline, max_answer, json);
+  ::close(fd);
+  if (!got) return std::nullopt;
+  return json;
 }
 
 }  // namespace mok

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
+#include <optional>
 #include <string>
 
 namespace mok {
@@ -19,6 +21,13 @@ enum class kitty_answer {
 // ask for none) the request counts as accepted once every byte is sent.
 kitty_answer kitty_remote_request(const std::string& address, const std::string& messages,
                                   std::chrono::milliseconds limit, bool read_answer = true);
+
+// Sends messages the same way and gives the JSON of kitty's answer to the last of them, up to
+// max_answer bytes; nothing without a whole answer in time.
+std::optional<std::string> kitty_remote_answer(const std::string& address,
+                                               const std::string& messages,
+                                               std::chrono::milliseconds limit,
+                                               std::size_t max_answer);
 
 // What an answer says: accepted for {"ok": true}, else refused.  `answer` is the JSON between
 // "ESC P @kitty-cmd" and "ESC \".

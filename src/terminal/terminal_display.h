@@ -16,13 +16,21 @@
 
 namespace mok {
 
-// The longest a run waits on kitty's socket, connecting and answering together.
+// The longest a run waits on kitty's socket for its answer to the background, connecting and
+// answering together.
 constexpr std::chrono::milliseconds kitty_answer_limit{500};
+// The same for its list of windows, asked first: the first command a kitty gets after it
+// started takes it 0.3 to 0.5 s (later ones about 10 ms).
+constexpr std::chrono::milliseconds kitty_list_limit{1000};
 
 // Whether the background sent over kitty's socket waits for kitty's answer: a painting run
 // does (a refusal then sends the picture over the terminal instead); a run at every shell start
 // does not wait, and counts a socket that took the bytes as kitty's yes.
 enum class kitty_wait { for_answer, no };
+
+// Which of kitty's OS windows the background goes to: a painting run and the display switched
+// off reach every one, as the machine's one plane; --show the console's own, at its own cells.
+enum class kitty_reach { every_window, own_window };
 
 // The terminal's cell in pixels, where it says.
 std::optional<cell_size> console_cell(const console& con);
@@ -41,9 +49,10 @@ class terminal_pictures {
   bool visible();
   // The picture to send; empty when the plane could not be had.
   const std::vector<uint8_t>& picture(bool margin);
-  // The picture without the margin, its cells after `left` transparent columns and below `top`
-  // transparent rows (Konsole's wallpaper); empty when the plane could not be had.
-  const std::vector<uint8_t>& picture_at(int left, int top);
+  // The picture with its cells after `left` transparent columns and below `top` transparent
+  // rows, without the margin (Konsole's wallpaper) or with it (a kitty window whose cells start
+  // that far from its corner); empty when the plane could not be had.
+  const std::vector<uint8_t>& picture_at(int left, int top, bool margin = false);
   bool failed() const { return failed_; }
 
  private:
@@ -51,17 +60,27 @@ class terminal_pictures {
   std::function<const plane*()> plane_of_;
   std::optional<bool> visible_;
   std::optional<terminal_copy> made_[2];  // without, with the margin
-  std::optional<std::vector<uint8_t>> offset_made_;
+  struct offset_picture {
+    int left, top;
+    bool margin;
+    std::vector<uint8_t> png;
+  };
+  std::vector<offset_picture> offset_made_;
+  std::vector<uint8_t> none_;
   bool failed_ = false;
 };
 
 // Sends the display to the terminal the way `env` chooses (see choose_terminal_plan), scaled to
-// the terminal's cells.  Where kitty's socket does not accept the background, the way over the
-// terminal is taken instead.  A display whose picture is black all over is taken away as one
+// the terminal's cells.  kitty's socket is used only where kitty lists the console as one of its
+// windows (inside tmux, the terminal of one of tmux's clients); the background then lies on
+// each OS window's cells.  Where the console is no window of that kitty, kitty's variables were
+// inherited and count for nothing; where the socket does not take the background, the way over
+// the terminal is taken instead.  A display whose picture is black all over is taken away as one
 // that is off: the terminal's own background is what it shows.  A picture that cannot be made
 // is not sent.
 void show_on_terminal(console& con, bool display_on, terminal_pictures& pictures,
-                      const terminal_env& env, kitty_wait wait = kitty_wait::for_answer);
+                      const terminal_env& env, kitty_wait wait = kitty_wait::for_answer,
+                      kitty_reach reach = kitty_reach::every_window);
 
 // Sets the terminal's default background to the picture's background colour (palette slot 0),
 // or gives the terminal its own back where that colour is black or the display is off, as

@@ -142,17 +142,18 @@ struct outcome {
 // Shows the plane on a 80x25 terminal of 10x20 cells, with a stand-in for kitty's socket that
 // gives `answer` ("" for none, "no socket" for no socket at all).
 outcome show(const plane& p, terminal_env env, const std::string& answer, int x_pixels = 800,
-             int y_pixels = 500) {
+             int y_pixels = 500, const std::string& windows = testing::kitty_list_of_one(),
+             kitty_reach reach = kitty_reach::every_window) {
   const testing::temp_dir dir;
   const std::string path = dir.file("kitty-7");
   std::optional<testing::answering_kitty> kitty;
-  if (answer != "no socket") kitty.emplace(path, answer);
+  if (answer != "no socket") kitty.emplace(path, answer, windows);
   if (env.kitty_listen_on.empty()) env.kitty_listen_on = "unix:" + path;
   pseudo_terminal tty(80, 25, x_pixels, y_pixels);
   {
     console con(tty.take_terminal(), stdout, locale_charset::single_byte);
     terminal_pictures pictures(console_cell(con), [&p] { return &p; });
-    show_on_terminal(con, p.display_on, pictures, env);
+    show_on_terminal(con, p.display_on, pictures, env, kitty_wait::for_answer, reach);
   }
   return {tty.received(), kitty ? kitty->received() : ""};
 }
@@ -228,6 +229,74 @@ TEST(TerminalDisplay, WaysOverTheTerminal) {
   const plane p = grid_plane(true);
   const outcome n = show(p, kitty_env(), "no socket", 0, 0);
   EXPECT_EQ(n.terminal, kitty_place_picture(encode_terminal_picture(p, plane_cell, false)));
+}
+
+// kitty's variables are inherited by whatever is started from it: a console that kitty does not
+// list as a window of its own gets what it would get without them.
+TEST(TerminalDisplay, AConsoleThatIsNoWindowOfThatKittyGetsNothingOfIt) {
+  terminal_env xterm = kitty_env();
+  xterm.term = "xterm";
+  const std::string elsewhere = testing::kitty_list_of_one(7, 1);  // some other process
+  for (const bool on : {true, false}) {
+    SCOPED_TRACE(on ? "a picture" : "the display off");
+    const outcome o = show(grid_plane(on), xterm, "{\"ok\": true}", 800, 500, elsewhere);
+    EXPECT_EQ(o.terminal, "") << "not even the cell placement KITTY_WINDOW_ID would choose";
+    EXPECT_NE(o.socket.find("\"cmd\":\"ls\""), std::string::npos);
+    EXPECT_EQ(o.socket.find("set-background-image"), std::string::npos);
+  }
+  // Where kitty gives no list, nothing tells: the way over the terminal as before.
+  const outcome refused = show(grid_plane(true), xterm,
+                               "{\"ok\": false, \"error\": \"Remote control is disabled\"}", 800,
+                               500, "not a list");
+  EXPECT_NE(refused.terminal.find("a=T,f=100"), std::string::npos);
+}
+
+// One plane for every window: a painting run reaches every OS window of that kitty, each at its
+// own window's id; --show only its own.
+TEST(TerminalDisplay, EveryOSWindowOfThatKittyOrOnlyTheConsoles) {
+  const std::string own = testing::kitty_list_of_one(7);
+  // A second OS window, listed first, with window 12 in it.
+  const std::string two = "[{\"id\": 2, \"tabs\": [{\"windows\": [{\"id\": 12, \"pid\": 1}]}]}, " +
+                          own.substr(1);
+  struct test_case {
+    const char* name;
+    bool on;
+    kitty_reach reach;
+    bool reaches_12;
+  };
+  for (const test_case& c : {test_case{"painted", true, kitty_reach::every_window, true},
+                             test_case{"/C", false, kitty_reach::every_window, true},
+                             test_case{"--show", true, kitty_reach::own_window, false}}) {
+    SCOPED_TRACE(c.name);
+    const outcome o = show(grid_plane(c.on), kitty_env(), "{\"ok\": true}", 800, 500, two, c.reach);
+    EXPECT_NE(o.socket.find("\"match\":\"id:7\""), std::string::npos);
+    EXPECT_EQ(o.socket.find("\"match\":\"id:12\"") != std::string::npos, c.reaches_12);
+    // kitty answers the last OS window's messages only, once it has acted on all before them.
+    const std::string answered = "\"no_response\":false";
+    const std::size_t last = o.socket.rfind("\x1bP@kitty-cmd");
+    ASSERT_NE(last, std::string::npos);
+    EXPECT_NE(o.socket.find(answered, last), std::string::npos);
+    for (std::size_t at = o.socket.find("id:12"); at != std::string::npos;
+         at = o.socket.find("id:12", at + 1)) {
+      const std::size_t message = o.socket.rfind("\x1bP@kitty-cmd", at);
+      const std::size_t asks = o.socket.rfind("\"no_response\":", at);
+      EXPECT_GT(asks, message);
+      const std::string unanswered = "\"no_response\":true";
+      EXPECT_EQ(o.socket.compare(asks, unanswered.size(), unanswered), 0) << "no answer asked";
+    }
+  }
+}
+
+// Inside tmux, a placement sent through it earlier (MOK_TERMINAL_GRAPHICS=cells) stays, since
+// tmux redraws it: the display switched off takes it away in the automatic way too.
+TEST(TerminalDisplay, InsideTmuxTheDisplayOffTakesAwayAPlacementSentThrough) {
+  terminal_env tmux = kitty_env();
+  tmux.tmux = "/tmp/tmux-0/default,1,0";
+  const std::string removal = tmux_passthrough(kitty_delete_picture());
+  const outcome off = show(grid_plane(false), tmux, "no socket");
+  EXPECT_EQ(off.terminal, removal);
+  const outcome on = show(grid_plane(true), tmux, "no socket");
+  EXPECT_EQ(on.terminal, "") << "a picture goes through only when asked for";
 }
 
 // Black is the terminal's own background: a plane black all over, as a run with no settings

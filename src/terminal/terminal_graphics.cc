@@ -94,6 +94,8 @@ terminal_plan choose_terminal_plan(const terminal_env& env, bool console_is_term
   } else if (console_is_terminal && !tmux && !screen && speaks_kitty_graphics(env)) {
     plan.way = terminal_way::cells;
   }
+  // Nothing goes over tmux unasked, but taking away what an earlier run sent through it.
+  plan.tmux_passthrough = tmux && !screen && console_is_terminal;
   return plan;
 }
 

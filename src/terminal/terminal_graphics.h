@@ -23,6 +23,7 @@ struct terminal_env {
   std::string term_program;     // TERM_PROGRAM
   std::string kitty_window_id;  // KITTY_WINDOW_ID: the console's own window in kitty
   std::string kitty_listen_on;  // KITTY_LISTEN_ON: kitty's remote-control socket
+  std::string x_display;        // DISPLAY: where kitty's OS windows are measured
   std::string konsole_version;  // KONSOLE_VERSION
   std::string tmux;             // TMUX
   std::string sty;              // STY: GNU screen
@@ -43,7 +44,7 @@ struct terminal_plan {
   std::string window_match;    // "id:N": the console's window
   terminal_way way = terminal_way::none;
   // Inside tmux, which would take the bytes for its own (a placement as the pane's title): each
-  // sequence goes wrapped for tmux to pass on.
+  // sequence goes wrapped for tmux to pass on.  In the automatic way only a removal goes.
   bool tmux_passthrough = false;
 };
 

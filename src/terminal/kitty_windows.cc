@@ -1,0 +1,108 @@
+#include "terminal/kitty_windows.h"
+
+#include <algorithm>
+
+#include "terminal/json_text.h"
+
+namespace mok {
+
+namespace {
+
+kitty_window window_of(const json_value& w) {
+  kitty_window out;
+  if (const json_value* v = w.get("id")) out.id = v->whole();
+  if (const json_value* v = w.get("pid")) out.pid = v->whole();
+  if (const json_value* v = w.get("columns")) {
+    out.columns = static_cast<int>(std::clamp<long long>(v->whole(0), 0, 100000));
+  }
+  if (const json_value* v = w.get("lines")) {
+    out.lines = static_cast<int>(std::clamp<long long>(v->whole(0), 0, 100000));
+  }
+  if (const json_value* f = w.get("foreground_processes")) {
+    for (const json_value& p : f->items) {
+      if (const json_value* pid = p.get("pid")) out.foreground_pids.push_back(pid->whole());
+    }
+  }
+  return out;
+}
+
+// The pixels left over beyond whole cells, split evenly; where the cells counted do not fit
+// (a window whose font is not the painting one's), those that would.
+int half_left_over(int length, int count, int cell) {
+  if (length <= 0 || cell <= 0) return 0;
+  if (count <= 0 || static_cast<long long>(count) * cell > length) count = length / cell;
+  return (length - count * cell) / 2;
+}
+
+}  // namespace
+
+std::string kitty_ls_message() {
+  return "\x1bP@kitty-cmd{\"cmd\":\"ls\",\"version\":[0,26,5],\"no_response\":false}\x1b\\";
+}
+
+std::optional<std::vector<kitty_os_window>> read_kitty_ls(const std::string& answer) {
+  const std::optional<json_value> outer = parse_json(answer);
+  if (!outer) return std::nullopt;
+  const json_value* ok = outer->get("ok");
+  const json_value* data = outer->get("data");
+  if (ok == nullptr || !ok->boolean || data == nullptr ||
+      data->type != json_value::kind::string) {
+    return std::nullopt;
+  }
+  const std::optional<json_value> list = parse_json(data->text);
+  if (!list || list->type != json_value::kind::array) return std::nullopt;
+  std::vector<kitty_os_window> out;
+  for (const json_value& o : list->items) {
+    kitty_os_window w;
+    if (const json_value* v = o.get("id")) w.id = v->whole();
+    if (const json_value* v = o.get("platform_window_id")) {
+      w.platform_window_id = static_cast<uint64_t>(std::max<long long>(v->whole(0), 0));
+    }
+    if (const json_value* tabs = o.get("tabs")) {
+      for (const json_value& t : tabs->items) {
+        ++w.tabs;
+        const json_value* active = t.get("is_active_tab");
+        const bool shown = active == nullptr || active->boolean;
+        if (const json_value* windows = t.get("windows")) {
+          for (const json_value& k : windows->items) {
+            w.windows.push_back(window_of(k));
+            if (shown) w.shown.push_back(w.windows.back());
+          }
+        }
+      }
+    }
+    if (w.windows.empty()) continue;  // nothing to match it by
+    if (w.shown.empty()) w.shown.push_back(w.windows.front());
+    out.push_back(std::move(w));
+  }
+  return out;
+}
+
+int console_os_window(const std::vector<kitty_os_window>& windows, const console_identity& console,
+                      const std::function<std::optional<uint64_t>(long long pid)>& tty_of) {
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    for (const kitty_window& w : windows[i].windows) {
+      const auto& f = w.foreground_pids;
+      if (console.pid > 0 && std::find(f.begin(), f.end(), console.pid) != f.end()) {
+        return static_cast<int>(i);
+      }
+      if (w.pid <= 0 || console.ttys.empty() || !tty_of) continue;
+      const std::optional<uint64_t> tty = tty_of(w.pid);
+      if (tty && std::find(console.ttys.begin(), console.ttys.end(), *tty) != console.ttys.end()) {
+        return static_cast<int>(i);
+      }
+    }
+  }
+  return -1;
+}
+
+cells_start kitty_cell_offset(const kitty_os_window& w, int width, int height, cell_size cell) {
+  const int tab_bar = w.tabs > 1 ? cell.height : 0;
+  const bool lone = w.shown.size() == 1;
+  const int columns = lone ? w.shown.front().columns : 0;
+  const int lines = lone ? w.shown.front().lines : 0;
+  return {half_left_over(width, columns, cell.width),
+          half_left_over(height - tab_bar, lines, cell.height)};
+}
+
+}  // namespace mok

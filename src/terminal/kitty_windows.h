@@ -1,0 +1,68 @@
+// kitty's OS windows as its remote control lists them (the `ls` command), and what mok takes
+// from them: which of them holds the console, and where the cells of each start.  Nothing here
+// does any I/O; what the operating system says of a process comes in as a function.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "display_format/terminal_picture.h"
+
+namespace mok {
+
+// One kitty window (a pane of an OS window's tab).
+struct kitty_window {
+  long long id = -1;
+  long long pid = -1;                         // the process kitty started in it
+  std::vector<long long> foreground_pids;     // those in the foreground of its terminal
+  int columns = 0, lines = 0;
+};
+
+struct kitty_os_window {
+  long long id = -1;
+  uint64_t platform_window_id = 0;  // the X window; 0 where there is none (Wayland)
+  int tabs = 0;
+  std::vector<kitty_window> windows;  // of every tab
+  std::vector<kitty_window> shown;    // of the active tab: the ones on the screen
+};
+
+// The remote-control message that asks for the list, answered in one message.
+std::string kitty_ls_message();
+
+// The OS windows of an answer to that message (the JSON between "ESC P @kitty-cmd" and "ESC \"):
+// {"ok": true, "data": "<the list as JSON text>"}.  Nothing for a refusal or anything else.
+std::optional<std::vector<kitty_os_window>> read_kitty_ls(const std::string& answer);
+
+// What the console is: the process asking, and the terminal devices it is seen on (the
+// console's own, or inside tmux those of tmux's clients).
+struct console_identity {
+  long long pid = -1;
+  std::vector<uint64_t> ttys;
+};
+
+// The index of the OS window that holds the console, or -1 where no window of this kitty does
+// (the console is a window of another terminal that inherited kitty's variables).  A window
+// holds it where the process is among its foreground processes, or where the process kitty
+// started in it has one of the console's terminals as its controlling terminal (tty_of gives it,
+// or nothing).
+int console_os_window(const std::vector<kitty_os_window>& windows, const console_identity& console,
+                      const std::function<std::optional<uint64_t>(long long pid)>& tty_of);
+
+// Where the first cell lies from the OS window's top-left pixel, in pixels.
+struct cells_start {
+  int left = 0, top = 0;
+  bool operator==(const cells_start& o) const { return left == o.left && top == o.top; }
+};
+
+// kitty centres its cells in the OS window (placement_strategy center, its default) and pins a
+// background picture to the window's corner: half the pixels left over beyond the whole cells
+// lie left of and above them.  A lone window's own columns and lines count its padding in; in a
+// split, where each window has its own cells, the offset is the one of the cells a lone window
+// would have.  With two tabs or more, a tab bar one cell high (at the bottom, kitty's default)
+// takes its height from the window first.
+cells_start kitty_cell_offset(const kitty_os_window& w, int width, int height, cell_size cell);
+
+}  // namespace mok

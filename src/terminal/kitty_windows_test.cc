@@ -1,0 +1,147 @@
+#include "terminal/kitty_windows.h"
+
+#include <gtest/gtest.h>
+#include <sys/sysmacros.h>
+
+#include <map>
+
+#include "terminal/process_tty.h"
+
+namespace mok {
+namespace {
+
+// The list as kitty 0.26.5 gives it (trimmed): OS window 1 with two tabs, the second active
+// and split in two; OS window 2 with one tab of one window, on no X window.
+const char* const listed = R"([
+  {"id": 1, "platform_window_id": 2097164, "tabs": [
+    {"id": 1, "is_active_tab": false, "windows": [
+      {"id": 1, "pid": 100, "columns": 76, "lines": 21, "env": {"TERM": "xterm-kitty"},
+       "foreground_processes": [{"cmdline": ["sh"], "cwd": "/", "pid": 100},
+                                {"cmdline": null, "cwd": null, "pid": 4242}]}]},
+    {"id": 2, "is_active_tab": true, "windows": [
+      {"id": 3, "pid": 300, "columns": 38, "lines": 21, "foreground_processes": []},
+      {"id": 4, "pid": 400, "columns": 37, "lines": 21, "foreground_processes": []}]}]},
+  {"id": 2, "platform_window_id": null, "tabs": [
+    {"id": 3, "is_active_tab": true, "windows": [
+      {"id": 5, "pid": 500, "columns": 84, "lines": 26}]}]}
+])";
+
+// The answer carries the list as a JSON string.
+std::string answer_with(const std::string& list) {
+  std::string quoted = "\"";
+  for (const char c : list) {
+    if (c == '"' || c == '\\') quoted += '\\';
+    if (c == '\n') {
+      quoted += "\\n";
+      continue;
+    }
+    quoted += c;
+  }
+  return "{\"ok\": true, \"data\": " + quoted + "\"}";
+}
+
+TEST(KittyWindows, TheListReadsBack) {
+  const auto windows = read_kitty_ls(answer_with(listed));
+  ASSERT_TRUE(windows);
+  ASSERT_EQ(windows->size(), 2u);
+  const kitty_os_window& first = (*windows)[0];
+  EXPECT_EQ(first.id, 1);
+  EXPECT_EQ(first.platform_window_id, 2097164u);
+  EXPECT_EQ(first.tabs, 2);
+  ASSERT_EQ(first.windows.size(), 3u);
+  EXPECT_EQ(first.windows[0].foreground_pids, (std::vector<long long>{100, 4242}));
+  ASSERT_EQ(first.shown.size(), 2u) << "the active tab's windows";
+  EXPECT_EQ(first.shown[0].id, 3);
+  EXPECT_EQ((*windows)[1].platform_window_id, 0u);
+  EXPECT_EQ((*windows)[1].shown.at(0).columns, 84);
+
+  for (const char* refused :
+       {"{\"ok\": false, \"error\": \"Remote control is disabled\"}", "{\"ok\": true}",
+        "{\"ok\": true, \"data\": \"[\"}", "{\"ok\": true, \"data\": \"{}\"}", "garbage"}) {
+    EXPECT_FALSE(read_kitty_ls(refused)) << refused;
+  }
+  // An OS window without windows cannot be reached, and windows of no known shape are skipped.
+  const auto odd = read_kitty_ls(answer_with(R"([{"id": 9, "tabs": []}, 7, {"tabs": 3}])"));
+  ASSERT_TRUE(odd);
+  EXPECT_TRUE(odd->empty());
+}
+
+TEST(KittyWindows, TheConsolesOwnOSWindow) {
+  const auto windows = read_kitty_ls(answer_with(listed));
+  ASSERT_TRUE(windows);
+  const uint64_t kitty_pane = makedev(136, 3), other = makedev(136, 9);
+  const std::map<long long, uint64_t> ttys = {{100, makedev(136, 1)}, {400, kitty_pane},
+                                             {500, makedev(136, 5)}};
+  const auto tty_of = [&](long long pid) -> std::optional<uint64_t> {
+    const auto it = ttys.find(pid);
+    if (it == ttys.end()) return std::nullopt;
+    return it->second;
+  };
+  struct test_case {
+    const char* name;
+    console_identity console;
+    int os_window;
+  };
+  const test_case cases[] = {
+      {"among a window's foreground processes", {4242, {}}, 0},
+      {"on a window's terminal (in the background, or a tmux client)", {7, {other, kitty_pane}}, 0},
+      {"on the terminal of another OS window", {7, {makedev(136, 5)}}, 1},
+      {"an xterm started from kitty: neither", {7, {other}}, -1},
+      {"nothing known", {-1, {}}, -1},
+  };
+  for (const test_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(console_os_window(*windows, c.console, tty_of), c.os_window);
+  }
+}
+
+TEST(KittyWindows, WhereTheCellsStart) {
+  kitty_os_window lone;
+  lone.tabs = 1;
+  lone.shown = {kitty_window{}};
+  struct test_case {
+    const char* name;
+    int width, height, columns, lines, tabs, shown;
+    cell_size cell;
+    cells_start offset;
+  };
+  // Measured in kitty 0.26.5 with cells of 9x18 and of 10x22.
+  const test_case cases[] = {
+      {"764x484", 764, 484, 84, 26, 1, 1, {9, 18}, {4, 8}},
+      {"760x476", 760, 476, 84, 26, 1, 1, {9, 18}, {2, 4}},
+      {"1000x620", 1000, 620, 111, 34, 1, 1, {9, 18}, {0, 4}},
+      {"756x468: the cells fill it", 756, 468, 84, 26, 1, 1, {9, 18}, {0, 0}},
+      {"764x484 at 10x22", 764, 484, 76, 22, 1, 1, {10, 22}, {2, 0}},
+      {"padding of 10 counted in the window's own cells", 780, 500, 84, 26, 1, 1, {9, 18}, {12, 16}},
+      {"two tabs: a bar a cell high", 764, 484, 84, 25, 2, 1, {9, 18}, {4, 8}},
+      {"a split: the cells a lone window would have", 764, 484, 41, 26, 1, 2, {9, 18}, {4, 8}},
+      {"another font: the cells of the painting one", 764, 484, 120, 40, 1, 1, {9, 18}, {4, 8}},
+      {"a window smaller than a cell", 5, 5, 0, 0, 1, 1, {9, 18}, {2, 2}},
+  };
+  for (const test_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    kitty_os_window w;
+    w.tabs = c.tabs;
+    w.shown.assign(static_cast<std::size_t>(c.shown), kitty_window{});
+    w.shown[0].columns = c.columns;
+    w.shown[0].lines = c.lines;
+    EXPECT_EQ(kitty_cell_offset(w, c.width, c.height, c.cell), c.offset);
+  }
+}
+
+TEST(ProcessTty, TheControllingTerminalField) {
+  // A name may hold blanks and parentheses (tmux calls its client "tmux: client").
+  EXPECT_EQ(tty_of_stat_line("32521 (tmux: client) S 16943 32521 32521 34826 32521 4194560"),
+            makedev(136, 10));
+  EXPECT_EQ(tty_of_stat_line("7 (a) b) (c) S 1 7 7 34817 7"), makedev(136, 1));
+  EXPECT_EQ(tty_of_stat_line("9 (kworker) S 2 0 0 0 -1"), std::nullopt) << "no terminal";
+  // Minor numbers past 255 keep their high bits above the major's.
+  EXPECT_EQ(tty_of_stat_line("5 (sh) S 1 5 5 " + std::to_string((136 << 8) | 0x12 | (0x3 << 20)) +
+                             " 5"),
+            makedev(136, 0x312));
+  EXPECT_EQ(tty_of_stat_line("garbage"), std::nullopt);
+  EXPECT_EQ(tty_of_stat_line("1 (x)"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace mok
