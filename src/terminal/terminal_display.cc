@@ -202,10 +202,7 @@ void show_on_terminal(console& con, bool display_on, terminal_pictures& pictures
         if (picture.empty()) return;
         const std::optional<std::string> wallpaper =
             konsole_show_wallpaper(env.konsole, *setup, picture);
-        if (wallpaper)
-          bytes += *wallpaper;
-        else
-          bytes.clear();
+        bytes = wallpaper ? bytes + *wallpaper : std::string();
       }
     }
     // Where the wallpaper cannot be used, the cell placement, which tmux does not count on.

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <regex>
 #include <thread>
@@ -22,7 +23,6 @@
 
 namespace mok {
 namespace {
-
 
 // A pseudo-terminal of a given window size standing for the console's terminal; what is sent to
 // it is collected from the other side as it comes, so that no write waits.
@@ -340,6 +340,75 @@ TEST(TerminalDisplay, TheBackgroundColourOrTheTerminalsOwn) {
     }
     EXPECT_EQ(tty.received(), c.sent);
   }
+}
+
+// In Konsole the wallpaper of a scheme written for it, past the default profile's margin and
+// strip; where no scheme can be had, the cell placement outside tmux and nothing inside.
+TEST(TerminalDisplay, KonsoleGetsItsSchemesWallpaperElseTheCells) {
+  const testing::temp_dir dir;
+  std::filesystem::create_directories(dir.file("system/konsole"));
+  testing::write_file(dir.file("system/konsole/Breeze.colorscheme"), "[Background]\nColor=1,2,3\n");
+  terminal_env konsole;
+  konsole.term = "xterm-256color";
+  konsole.konsole_version = "221203";
+  konsole.konsole.data_home = dir.file("data");
+  konsole.konsole.data_dirs = {dir.file("system")};
+  konsole.konsole.state_folder = dir.file("state/mok");
+  terminal_env tmux = konsole;
+  tmux.tmux = "/tmp/tmux-0/default,1,0";
+  terminal_env no_scheme = konsole;
+  no_scheme.konsole.data_dirs.clear();
+  terminal_env no_scheme_in_tmux = no_scheme;
+  no_scheme_in_tmux.tmux = tmux.tmux;
+
+  const plane on = grid_plane(true);
+  const std::string wallpaper = kitty_delete_picture() + "\x1b]50;ColorScheme=";
+  struct test_case {
+    const char* name;
+    const terminal_env& env;
+    bool display_on;
+    std::string starts;  // what the terminal is sent begins with this
+  };
+  const test_case cases[] = {
+      {"a picture", konsole, true, wallpaper + "mok-wallpaper-"},
+      {"a display switched off", konsole, false, wallpaper + "Breeze\a"},
+      {"inside tmux", tmux, true,
+       tmux_passthrough(kitty_delete_picture()) +
+           "\x1bPtmux;\x1b\x1b]50;ColorScheme=mok-wallpaper-"},
+      {"no scheme to copy", no_scheme, true,
+       "\x1b"
+       "7\x1b[H" +
+           kitty_delete_picture() + "\x1b_Ga=T"},
+      {"no scheme to copy, switched off", no_scheme, false, kitty_delete_picture()},
+      {"no scheme to copy, inside tmux", no_scheme_in_tmux, true, ""},
+  };
+  for (const test_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    plane p = on;
+    p.display_on = c.display_on;
+    const std::string sent = show(p, c.env, "no socket").terminal;
+    EXPECT_EQ(sent.substr(0, c.starts.size()), c.starts);
+    if (c.starts.empty()) {
+      EXPECT_EQ(sent, "");
+    }
+  }
+
+  // The picture at the terminal's 10x20 cells after Konsole's 4 pixels of margin and strip at
+  // the left and its 1 pixel at the top, transparent there.
+  const std::string sent = show(on, konsole, "no socket").terminal;
+  const std::size_t at = sent.find("mok-wallpaper-");
+  ASSERT_NE(at, std::string::npos);
+  const std::string name = sent.substr(at, sent.find('\a', at) - at);
+  const std::optional<std::string> png = testing::read_file(dir.file("state/mok/" + name + ".png"));
+  ASSERT_TRUE(png);
+  const auto picture = testing::read_indexed_png(*png);
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->width, 4 + 800);
+  EXPECT_EQ(picture->height, 1 + 500);
+  EXPECT_EQ(picture->palette.at(picture->at(3, 1)).alpha, 0);
+  EXPECT_EQ(picture->palette.at(picture->at(4, 0)).alpha, 0);
+  EXPECT_EQ(picture->at(4, 1), 2);
+  EXPECT_EQ(picture->at(5, 2), 1);
 }
 
 TEST(TerminalPictures, EachPictureMadeOnce) {
