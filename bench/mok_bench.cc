@@ -8,11 +8,12 @@
 #include <ctime>
 #include <vector>
 
-#include "display_format/display_file.h"
+#include "display_format/display_png.h"
 #include "display_format/terminal_picture.h"
 #include "front/run.h"
 #include "graphics/graphics.h"
 #include "os/console.h"
+#include "os/display_file.h"
 #include "paint/date_strings.h"
 #include "paint/fill_layers.h"
 #include "paint/line_pattern.h"
@@ -173,7 +174,7 @@ void BM_WholeRun(benchmark::State& state) {
     console con(-1, null_output(), locale_charset::single_byte);
     graphics g(con, [&path] { return prepare_display_file(path).state == display_state::ready; });
     run(sample_argc, sample_args, con, g, fixed_date);
-    save_display_file(path, g.screen());
+    write_display_file(path, encode_display_png(g.screen()));
   }
   std::remove(path.c_str());
   rmdir(dir);

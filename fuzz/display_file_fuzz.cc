@@ -19,8 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "display_format/display_file.h"
+#include "display_format/display_png.h"
 #include "fuzz_support.h"
+#include "os/display_file.h"
 
 namespace {
 

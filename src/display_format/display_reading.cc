@@ -10,7 +10,7 @@
 #include <cstring>
 #include <memory>
 
-#include "display_format/display_file.h"
+#include "display_format/display_png.h"
 
 namespace mok {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <random>
 
-#include "display_format/display_file.h"
+#include "display_format/display_png.h"
 #include "display_format/png_encode.h"
 #include "mok_process.h"
 #include "png_reader.h"

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <vector>
 
-#include "display_format/display_file.h"
 #include "display_format/fixed_deflate.h"
 #include "display_format/png_encode.h"
 
@@ -353,6 +352,16 @@ std::vector<uint8_t> encode_picture(const plane& p, cell_size cell, bool transpa
 }
 
 }  // namespace
+
+std::vector<png_rgb> png_palette_of(const plane& p) {
+  std::vector<png_rgb> colours(palette_size);
+  for (int i = 0; i < palette_size; ++i) {
+    colours[i] = png_rgb{static_cast<uint8_t>(17 * (p.palette[i].r & 0x0F)),
+                         static_cast<uint8_t>(17 * (p.palette[i].g & 0x0F)),
+                         static_cast<uint8_t>(17 * (p.palette[i].b & 0x0F))};
+  }
+  return colours;
+}
 
 bool is_black(const plane& p, int slot) {
   const rgb4& c = p.palette[slot];

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "display_format/png_encode.h"
 #include "graphics/plane.h"
 
 namespace mok {
@@ -37,6 +38,9 @@ struct terminal_copy {
   bool transparent_margin = false;
   std::vector<uint8_t> png;
 };
+
+// The 16 palette slots as 8-bit colours: each 4-bit intensity v becomes 17 v.
+std::vector<png_rgb> png_palette_of(const plane& p);
 
 // Whether slot's colour is black, which the machine's screen showed as no light at all.
 bool is_black(const plane& p, int slot);

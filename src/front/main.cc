@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "display_format/display_file.h"
+#include "display_format/display_png.h"
 #include "display_format/display_reading.h"
 #include "front/daily.h"
 #include "front/escape_control.h"
@@ -17,6 +17,7 @@
 #include "graphics/graphics.h"
 #include "os/clock.h"
 #include "os/console.h"
+#include "os/display_file.h"
 #include "os/text_encoding.h"
 #include "os/text_file.h"
 #include "os/user_dirs.h"

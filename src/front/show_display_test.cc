@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "display_format/display_file.h"
+#include "display_format/display_png.h"
 #include "display_format/png_encode.h"
 #include "display_format/terminal_picture.h"
 #include "mok_process.h"

@@ -16,7 +16,7 @@
 #include <regex>
 #include <thread>
 
-#include "display_format/display_file.h"
+#include "display_format/display_png.h"
 #include "fake_kitty.h"
 #include "mok_process.h"
 #include "png_reader.h"

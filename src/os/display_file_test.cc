@@ -1,4 +1,4 @@
-#include "display_format/display_file.h"
+#include "os/display_file.h"
 
 #include <gtest/gtest.h>
 
