@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 
+#include "display_format/adler32.h"
 #include "display_format/display_png.h"
 
 namespace mok {
@@ -138,6 +139,22 @@ bool walk_chunks(const std::vector<uint8_t>& bytes, display_chunks& chunks, disp
   return true;
 }
 
+// The stream's own Adler-32: the four bytes (most significant first) that end it, `end` bytes into
+// the image data, which may lie across its chunks.
+uint32_t stream_check(const display_layout& layout, std::size_t end) {
+  uint32_t check = 0;
+  const std::size_t first = end - 4;
+  std::size_t at = 0;  // where the chunk's body starts in the stream
+  for (const auto& [body, length] : layout.image) {
+    for (std::size_t i = first > at ? first - at : 0; i < length && at + i < end; ++i) {
+      check = check << 8 | body[i];
+    }
+    at += length;
+    if (at >= end) break;
+  }
+  return check;
+}
+
 // Inflates the image data into exactly the rows of the picture: inflating stops when they are
 // full, so a stream that claims far more costs no more than the rows, and one that is longer,
 // shorter or damaged (its Adler-32 among it) is refused.
@@ -147,6 +164,9 @@ bool inflate_rows(const display_layout& layout, uint8_t* rows, std::string& reas
     reason = "out of memory";
     return false;
   }
+  // zlib still reads the stream's Adler-32 but leaves the summing to us: ours takes a fifth of
+  // its instructions.
+  inflateValidate(&z, 0);
   z.next_out = rows;
   z.avail_out = static_cast<uInt>(image_bytes);
   int result = Z_OK;
@@ -177,11 +197,13 @@ bool inflate_rows(const display_layout& layout, uint8_t* rows, std::string& reas
   const bool more =
       z.total_out > image_bytes || (ended && (z.avail_in > 0 || part < layout.image.size()));
   const bool whole = ended && !more && z.total_out == image_bytes;
+  const bool summed_right =
+      whole && adler32_update(1, rows, image_bytes) == stream_check(layout, z.total_in);
   inflateEnd(&z);
-  if (!whole) {
-    reason = damaged ? "its image data is damaged"
-             : more  ? "its image data holds more than the picture"
-                     : "its image data is cut short";
+  if (!summed_right) {
+    reason = damaged || whole ? "its image data is damaged"
+             : more           ? "its image data holds more than the picture"
+                              : "its image data is cut short";
     return false;
   }
   return true;

@@ -292,6 +292,23 @@ TEST(DisplayReading, WhatIsNotAPictureOfMoks) {
   EXPECT_EQ(p.at(639, 399), 1);
   EXPECT_EQ(p.palette[15], (rgb4{1, 2, 3}));
   EXPECT_FALSE(p.display_on);
+  // The Adler-32 that ends the stream, cut across chunks anywhere, is read whole: right, it
+  // passes; with any of its bytes wrong, the picture is refused.
+  const std::size_t size = split.stream.size();
+  for (const std::size_t cut : {size - 4, size - 3, size - 1}) {
+    for (const std::size_t wrong : {std::size_t{0}, size - 4, size - 1}) {
+      SCOPED_TRACE("cut at " + std::to_string(size - cut) + " from the end, byte " +
+                   std::to_string(size - wrong) + " from the end wrong");
+      display_like d = split;
+      d.splits = {cut - 1, cut};
+      if (wrong != 0) d.stream[wrong] ^= 0x10;
+      reason.clear();
+      EXPECT_EQ(decode_display_png(d.bytes(), p, reason), wrong == 0) << reason;
+      if (wrong != 0) {
+        EXPECT_EQ(reason, "its image data is damaged");
+      }
+    }
+  }
 }
 
 TEST(DisplayReading, WhatLiesAtThePath) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "display_format/adler32.h"
 #include "display_format/fixed_deflate.h"
 #include "display_format/png_encode.h"
 
@@ -291,7 +292,7 @@ std::vector<uint8_t> encode_picture(const plane& p, cell_size cell, bool transpa
         out[i] = static_cast<uint8_t>(source[sx[2 * i]] << 4 | source[sx[2 * i + 1]]);
       }
     }
-    r.adler = static_cast<uint32_t>(adler32(1, r.bytes.data(), static_cast<uInt>(row_size)));
+    r.adler = adler32_update(1, r.bytes.data(), row_size);
     return r;
   };
 
