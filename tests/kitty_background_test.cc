@@ -266,5 +266,171 @@ TEST(KittyBackground, InsideTmuxThroughTheSocketWithNothingShownAsText) {
                         << "); screenshot kept as " << s.kept;
 }
 
+// kitty centres its cells in the OS window by default and pins the background to the window's
+// corner: in a window whose size is no whole number of cells the picture must still start on
+// the first cell, found on the screen from the row of blocks.  At font size 9 (cells of 7x17)
+// each of these windows holds the 80x25 cells and leaves pixels over across, down or both.
+TEST(KittyBackground, OnTheCellsInEveryWindowSize) {
+  const auto kitty = find_program("kitty");
+  if (!kitty) GTEST_SKIP() << "needs kitty (Debian: kitty)";
+  const temp_dir dir;
+  x_server x;
+  start_x(dir, x);
+  if (!x.failure.empty()) GTEST_SKIP() << x.failure;
+
+  struct window_case {
+    int width, height;
+  };
+  for (const window_case c : {window_case{764, 484}, window_case{760, 476}, window_case{1000, 620}}) {
+    const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
+    SCOPED_TRACE(size);
+    const temp_dir run;
+    const std::string script = script_head(run) + quoted(MOK_BINARY) + " " + paper_options +
+                               " 2>" + quoted(run.file("mok.err")) + "\necho $? >" +
+                               quoted(run.file("status")) + "\n" + text_row_command() + "\n" +
+                               stay_open;
+    kitty_session term(x, run, *kitty, script,
+                       {"allow_remote_control=socket-only", "listen_on=unix:" + run.file("kitty"),
+                        "placement_strategy=center", "font_size=9",
+                        "initial_window_width=" + std::to_string(c.width),
+                        "initial_window_height=" + std::to_string(c.height)});
+    ASSERT_TRUE(wait_until([&] { return read_file(run.file("status")) || !term.running(); },
+                           std::chrono::duration_cast<milliseconds>(start_timeout)))
+        << tail_of(run.file("kitty.log"));
+    if (!term.running())
+      GTEST_SKIP() << "kitty did not run under Xvfb: " << tail_of(run.file("kitty.log"));
+    EXPECT_EQ(read_file(run.file("status")).value_or(""), "0\n");
+    EXPECT_EQ(read_file(run.file("mok.err")).value_or(""), "");
+    auto w = read_window_size(run.file("window-size"));
+    ASSERT_TRUE(w);
+    std::optional<screenshot> shot;
+    std::optional<cell_grid> grid;
+    screenshot_with_grid(x, run, shot, grid);
+    ASSERT_TRUE(shot);
+    ASSERT_TRUE(grid) << "the row of blocks never showed whole; screenshot kept as "
+                      << keep(*shot, *w, "kitty-centred-" + size + ".png");
+    // The window leaves pixels over, and kitty puts half of them before the cells.
+    EXPECT_TRUE(grid->left > 0 || grid->top > 0) << "the cells fill the window: nothing tested";
+    // The 80x25 cells alone: what kitty shows beyond the picture is its background colour, and
+    // which (its own, or the one a run set over the terminal) is not what is looked at here.
+    w = window_size{80, 25, 80 * grid->cell_width, 25 * grid->cell_height, grid->left, grid->top};
+    const auto display = read_display_file(run.file("screen.png"));
+    ASSERT_TRUE(display);
+    const settled_screen s =
+        compare_settled(term, x, run, *display, *w, "kitty-centred-" + size + ".png");
+    ASSERT_EQ(s.failure, "");
+    EXPECT_GT(s.c.checked, 0);
+    EXPECT_EQ(s.c.wrong, 0) << s.c.wrong << " of " << s.c.checked << " pixels differ ("
+                            << s.c.first << ") with the cells at " << grid->left << ","
+                            << grid->top << "; screenshot kept as " << s.kept;
+    EXPECT_EQ(s.c.rule_wrong, 0) << "the rule is not on the cells' first pixel row";
+  }
+}
+
+// Black was no light on the machine's screen: `mok` with no settings (a black plane) shows
+// nothing on a light theme and takes away the picture an earlier run left, over kitty's socket
+// and in the cells alike.
+TEST(KittyBackground, NoSettingsLeavesALightBackgroundAsItIs) {
+  const auto kitty = find_program("kitty");
+  if (!kitty) GTEST_SKIP() << "needs kitty (Debian: kitty)";
+  const temp_dir dir;
+  x_server x;
+  start_x(dir, x);
+  if (!x.failure.empty()) GTEST_SKIP() << x.failure;
+
+  constexpr rgb light{0xee, 0xee, 0xdd};
+  for (const bool socket : {true, false}) {
+    SCOPED_TRACE(socket ? "over kitty's socket" : "in the cells");
+    const temp_dir run;
+    const std::string script = script_head(run) + quoted(MOK_BINARY) + " " + paper_options +
+                               " 2>" + quoted(run.file("mok.err")) + "\necho $? >" +
+                               quoted(run.file("status")) + "\n" + quoted(MOK_BINARY) + " 2>>" +
+                               quoted(run.file("mok.err")) + "\necho $? >>" +
+                               quoted(run.file("status")) + "\n" + text_row_command() + "\n" +
+                               stay_open;
+    // The row of blocks stays white, the foreground find_grid looks for.
+    std::vector<std::string> options = {"background=#eeeedd"};
+    if (socket) {
+      options.insert(options.end(), {"allow_remote_control=socket-only",
+                                     "listen_on=unix:" + run.file("kitty")});
+    }
+    kitty_session term(x, run, *kitty, script, options);
+    ASSERT_TRUE(
+        wait_until([&] { return read_file(run.file("status")).value_or("").size() == 4 || !term.running(); },
+                   std::chrono::duration_cast<milliseconds>(start_timeout)))
+        << tail_of(run.file("kitty.log"));
+    if (!term.running())
+      GTEST_SKIP() << "kitty did not run under Xvfb: " << tail_of(run.file("kitty.log"));
+    EXPECT_EQ(read_file(run.file("status")).value_or(""), "0\n0\n");
+    EXPECT_EQ(read_file(run.file("mok.err")).value_or(""), "");
+    std::optional<screenshot> shot;
+    std::optional<cell_grid> grid;
+    const bool light_everywhere = screenshot_with_grid(
+        x, run, shot, grid,
+        [&](const screenshot& s, const cell_grid& g) { return share_of(s, g, light, false, 6) == 1; },
+        absence_looks);
+    ASSERT_TRUE(shot);
+    window_size w{80, 25, 0, 0};
+    if (grid) w = {80, 25, 80 * grid->cell_width, 25 * grid->cell_height};
+    ASSERT_TRUE(grid) << "the row of blocks never showed whole; screenshot kept as "
+                      << keep(*shot, {80, 25, 1024, 768}, "kitty-light-no-settings.png");
+    EXPECT_TRUE(light_everywhere)
+        << share_of(*shot, *grid, light, false, 6)
+        << " of the cells show kitty's own background; screenshot kept as "
+        << keep(*shot, w, "kitty-light-no-settings.png");
+  }
+}
+
+// kitty's variables are inherited by whatever a kitty shell starts: mok in an xterm started
+// from kitty must leave kitty's windows as they are.
+TEST(KittyBackground, AnXtermStartedFromKittyLeavesKittyAlone) {
+  const auto kitty = find_program("kitty");
+  const auto xterm = find_program("xterm");
+  if (!kitty || !xterm) GTEST_SKIP() << "needs kitty and xterm (Debian: kitty xterm)";
+  const temp_dir dir;
+  x_server x;
+  start_x(dir, x);
+  if (!x.failure.empty()) GTEST_SKIP() << x.failure;
+
+  // The xterm lies beside kitty's window, and kitty draws the row of blocks once mok has ended
+  // there: a picture kitty took by then lies beneath it.
+  write_file(dir.file("in-xterm.sh"),
+             "env | grep '^KITTY_' >" + quoted(dir.file("xterm-env")) + "\n" + quoted(MOK_BINARY) +
+                 " " + paper_options + " 2>" + quoted(dir.file("mok.err")) + "\necho $? >" +
+                 quoted(dir.file("status")) + "\n" + stay_open);
+  const std::string script = script_head(dir) + quoted(*xterm) +
+                             " -geometry 40x10+820+0 -e sh " + quoted(dir.file("in-xterm.sh")) +
+                             " &\nawait status\nprintf '\\033[2J'\n" + text_row_command() + "\n" +
+                             stay_open;
+  kitty_session term(x, dir, *kitty, script);
+  ASSERT_TRUE(wait_until([&] { return read_file(dir.file("status")) || !term.running(); },
+                         std::chrono::duration_cast<milliseconds>(start_timeout)))
+      << tail_of(dir.file("kitty.log"));
+  if (!term.running())
+    GTEST_SKIP() << "kitty did not run under Xvfb: " << tail_of(dir.file("kitty.log"));
+  EXPECT_NE(read_file(dir.file("xterm-env")).value_or("").find("KITTY_LISTEN_ON=unix:"),
+            std::string::npos)
+      << "the xterm did not inherit kitty's socket: nothing tested";
+  EXPECT_EQ(read_file(dir.file("status")).value_or(""), "0\n");
+  EXPECT_EQ(read_file(dir.file("mok.err")).value_or(""), "");
+  const auto w = read_window_size(dir.file("window-size"));
+  ASSERT_TRUE(w);
+  std::optional<screenshot> shot;
+  std::optional<cell_grid> grid;
+  const bool untouched = screenshot_with_grid(
+      x, dir, shot, grid,
+      [](const screenshot& s, const cell_grid& g) {
+        return share_of(s, g, kitty_background, false, 6) == 1;
+      },
+      absence_looks);
+  ASSERT_TRUE(shot);
+  ASSERT_TRUE(grid) << "kitty's row of blocks never showed whole; screenshot kept as "
+                    << keep(*shot, *w, "kitty-beside-xterm.png");
+  EXPECT_TRUE(untouched) << "the picture went to kitty ("
+                         << share_of(*shot, *grid, kitty_background, false, 6)
+                         << " of its cells show kitty's background); screenshot kept as "
+                         << keep(*shot, *w, "kitty-beside-xterm.png");
+}
+
 }  // namespace
 }  // namespace mok::testing

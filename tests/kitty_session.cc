@@ -26,19 +26,22 @@ comparison compare(const screenshot& shot, const display_image& display, const w
   const int cw = w.x_pixels / w.columns;
   const int ch = w.y_pixels / w.rows;
   const auto expected = [&](int x, int y) -> rgb {
-    if (x >= 80 * cw || y >= 25 * ch) return kitty_background;
+    x -= w.left;
+    y -= w.top;
+    if (x < 0 || y < 0 || x >= 80 * cw || y >= 25 * ch) return kitty_background;
     const int px = x / cw * 8 + plane_offset(x % cw, cw, 8);
     const int py = y / ch * 16 + plane_offset(y % ch, ch, 16);
     const rgb4 v = display.screen.palette[display.screen.at(px, py)];
     return {17 * v.r, 17 * v.g, 17 * v.b};
   };
   // The first rule lies on the first pixel row of text row 2, under every blank cell of it.
-  const int rule_y = 2 * ch;
+  const int rule_y = w.top + 2 * ch;
   for (int row = 0; row < w.rows; ++row) {
     for (int column = 0; column < w.columns; ++column) {
       if (!text.blank(column, row)) continue;
-      for (int y = row * ch; y < (row + 1) * ch && y < shot.height; ++y) {
-        for (int x = column * cw; x < (column + 1) * cw && x < shot.width; ++x) {
+      const int x0 = w.left + column * cw, y0 = w.top + row * ch;
+      for (int y = y0; y < y0 + ch && y < shot.height; ++y) {
+        for (int x = x0; x < x0 + cw && x < shot.width; ++x) {
           const bool ok = near(shot.at(x, y), expected(x, y), 6);
           ++c.checked;
           if (y == rule_y && column < 80) {
@@ -136,8 +139,8 @@ std::string keep(const screenshot& shot, const window_size& w, const std::string
   const char* folder = std::getenv("MOK_SCREENSHOTS");
   const std::string path =
       (folder != nullptr ? std::string(folder) + "/" : std::string(::testing::TempDir())) + name;
-  write_rgb_png(shot, 0, 0, std::min(shot.width, w.x_pixels), std::min(shot.height, w.y_pixels),
-                path);
+  write_rgb_png(shot, 0, 0, std::min(shot.width, w.left + w.x_pixels),
+                std::min(shot.height, w.top + w.y_pixels), path);
   return path;
 }
 

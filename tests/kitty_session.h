@@ -24,6 +24,7 @@ extern const char* const paper_options;
 // What the terminal's window size says, written by the script at its start.
 struct window_size {
   int columns = 0, rows = 0, x_pixels = 0, y_pixels = 0;
+  int left = 0, top = 0;  // where the first cell lies in the OS window (kitty may centre them)
 };
 
 std::string window_size_command(const std::string& path);
@@ -142,7 +143,8 @@ struct comparison {
 };
 
 // Compares every pixel of the blank cells of the screenshot with the picture scaled to the
-// cells: within the 80x25 cells the plane's pixel under it, beyond them kitty's background.
+// cells: within the 80x25 cells the plane's pixel under it, beyond them kitty's background.  The
+// cells, and the picture's first cell with them, start at the window size's left and top.
 comparison compare(const screenshot& shot, const display_image& display, const window_size& w,
                    const kitty_session::screen_text& text);
 
