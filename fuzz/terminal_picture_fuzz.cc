@@ -8,46 +8,21 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "base64.h"
 #include "display_format/terminal_picture.h"
 #include "terminal/terminal_graphics.h"
 
 namespace {
 
-int base64_value(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
-
+// The bytes the text decodes to; a text that is not base64 is a fault.
 std::vector<uint8_t> base64_decode(const std::string& text) {
-  if (text.size() % 4 != 0) std::abort();
-  std::vector<uint8_t> out;
-  for (size_t i = 0; i < text.size(); i += 4) {
-    uint32_t v = 0;
-    int pad = 0;
-    for (size_t k = 0; k < 4; ++k) {
-      const char c = text[i + k];
-      if (c == '=') {
-        if (i + 4 != text.size() || k < 2) std::abort();
-        ++pad;
-        v <<= 6;
-        continue;
-      }
-      const int d = base64_value(c);
-      if (d < 0 || pad > 0) std::abort();
-      v = v << 6 | static_cast<uint32_t>(d);
-    }
-    out.push_back(static_cast<uint8_t>(v >> 16));
-    if (pad < 2) out.push_back(static_cast<uint8_t>(v >> 8));
-    if (pad < 1) out.push_back(static_cast<uint8_t>(v));
-  }
-  return out;
+  const std::optional<std::string> bytes = mok::testing::decode_base64(text);
+  if (!bytes) std::abort();
+  return std::vector<uint8_t>(bytes->begin(), bytes->end());
 }
 
 // The base64 text of every command that the bytes frame between start and ESC \, after the

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "display_format/display_png.h"
+#include "base64.h"
 #include "fake_kitty.h"
 #include "mok_process.h"
 #include "png_reader.h"
@@ -91,24 +92,6 @@ class pseudo_terminal {
   std::string received_;
 };
 
-std::string decode_base64(const std::string& s) {
-  std::string out;
-  uint32_t acc = 0;
-  int bits = 0;
-  for (char c : s) {
-    const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    const char* at = std::strchr(digits, c);
-    if (c == '\0' || at == nullptr) break;
-    acc = acc << 6 | static_cast<uint32_t>(at - digits);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out += static_cast<char>((acc >> bits) & 0xFF);
-    }
-  }
-  return out;
-}
-
 // The picture carried by a cell placement (its APC payloads) or by background messages (their
 // data fields), decoded.
 std::optional<testing::indexed_picture> placed_picture(const std::string& bytes) {
@@ -117,7 +100,9 @@ std::optional<testing::indexed_picture> placed_picture(const std::string& bytes)
   const std::regex dcs("\"data\":\"([^\"-]*)\"");
   for (const std::regex* r : {&apc, &dcs}) {
     for (std::sregex_iterator it(bytes.begin(), bytes.end(), *r), end; it != end; ++it) {
-      png += decode_base64((*it)[1].str());
+      const auto part = testing::decode_base64((*it)[1].str());
+      if (!part) return std::nullopt;
+      png += *part;
     }
   }
   return testing::read_indexed_png(png);

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
+
+#include "base64.h"
 
 namespace mok {
 namespace {
@@ -113,35 +116,12 @@ TEST(TerminalGraphics, Base64) {
       {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"\xff\xfe\xfd", "//79"}};
   for (const auto& [in, out] : cases) {
     EXPECT_EQ(base64_encode(reinterpret_cast<const uint8_t*>(in.data()), in.size()), out);
+    EXPECT_EQ(testing::decode_base64(out), in);
   }
-}
-
-std::string decode_base64(const std::string& s) {
-  std::string out;
-  uint32_t acc = 0;
-  int bits = 0;
-  for (char c : s) {
-    int v;
-    if (c >= 'A' && c <= 'Z')
-      v = c - 'A';
-    else if (c >= 'a' && c <= 'z')
-      v = c - 'a' + 26;
-    else if (c >= '0' && c <= '9')
-      v = c - '0' + 52;
-    else if (c == '+')
-      v = 62;
-    else if (c == '/')
-      v = 63;
-    else
-      break;
-    acc = acc << 6 | static_cast<uint32_t>(v);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out += static_cast<char>((acc >> bits) & 0xFF);
-    }
+  // What the tests' decoder refuses rather than reads past.
+  for (const char* bad : {"Zg=", "Zm9vY", "Z===", "Zg==Zm9v", "Zm=v", "Zm9v!A=="}) {
+    EXPECT_EQ(testing::decode_base64(bad), std::nullopt) << bad;
   }
-  return out;
 }
 
 // The escape sequences of one placement, split into their control keys and payloads.
@@ -189,7 +169,7 @@ TEST(TerminalGraphics, PlacementIsChunkedAndDecodesToThePng) {
     }
     payload += commands[i].payload;
   }
-  EXPECT_EQ(decode_base64(payload), std::string(png.begin(), png.end()));
+  EXPECT_EQ(testing::decode_base64(payload), std::string(png.begin(), png.end()));
 }
 
 TEST(TerminalGraphics, ASmallPictureIsOneChunk) {
@@ -259,7 +239,9 @@ TEST(TerminalGraphics, BackgroundIsSentInChunksOfAtMost512Bytes) {
       // kitty 0.26 reads the window from match_window, later ones from match.
       EXPECT_EQ(json_value(m, "match"), *c.window ? c.window : "null");
       EXPECT_EQ(json_value(m, "match_window"), *c.window ? c.window : "(absent)");
-      const std::string chunk = decode_base64(json_value(m, "data"));
+      const auto bytes = testing::decode_base64(json_value(m, "data"));
+      ASSERT_TRUE(bytes) << "not base64: " << json_value(m, "data");
+      const std::string& chunk = *bytes;
       if (i + 1 < messages.size()) {
         EXPECT_GT(chunk.size(), 0u);
         EXPECT_LE(chunk.size(), 512u);
