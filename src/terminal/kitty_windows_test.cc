@@ -6,6 +6,7 @@
 #include <map>
 
 #include "terminal/process_tty.h"
+#include "terminal/x_window.h"
 
 namespace mok {
 namespace {
@@ -141,6 +142,17 @@ TEST(ProcessTty, TheControllingTerminalField) {
             makedev(136, 0x312));
   EXPECT_EQ(tty_of_stat_line("garbage"), std::nullopt);
   EXPECT_EQ(tty_of_stat_line("1 (x)"), std::nullopt);
+}
+
+// Without an X server (Wayland, a console, ssh) nothing is measured and nothing waits.
+TEST(XWindow, NoDisplayGivesNoSize) {
+  for (const char* display : {"", ":9999", "unix:/nonexistent/X0", "garbage"}) {
+    SCOPED_TRACE(display);
+    const auto sizes = x_window_sizes(display, {0x200001, 0});
+    ASSERT_EQ(sizes.size(), 2u);
+    EXPECT_FALSE(sizes[0]);
+    EXPECT_FALSE(sizes[1]);
+  }
 }
 
 }  // namespace
