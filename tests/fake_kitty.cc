@@ -47,10 +47,10 @@ fake_kitty::~fake_kitty() {
 std::string fake_kitty::read_messages(int fd) {
   std::string in;
   char buffer[4096];
-  while (in.find("\"data\":\"\"") == std::string::npos &&
-         in.find("\"data\":\"-\"") == std::string::npos &&
-         !(in.find("\"cmd\":\"ls\"") != std::string::npos &&
-           in.find("\x1b\\") != std::string::npos)) {
+  while (
+      in.find("\"data\":\"\"") == std::string::npos &&
+      in.find("\"data\":\"-\"") == std::string::npos &&
+      !(in.find("\"cmd\":\"ls\"") != std::string::npos && in.find("\x1b\\") != std::string::npos)) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n <= 0) break;
     in.append(buffer, static_cast<std::size_t>(n));

@@ -281,12 +281,13 @@ TEST(KittyBackground, OnTheCellsInEveryWindowSize) {
   struct window_case {
     int width, height;
   };
-  for (const window_case c : {window_case{764, 484}, window_case{760, 476}, window_case{1000, 620}}) {
+  for (const window_case c :
+       {window_case{764, 484}, window_case{760, 476}, window_case{1000, 620}}) {
     const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
     SCOPED_TRACE(size);
     const temp_dir run;
-    const std::string script = script_head(run) + quoted(MOK_BINARY) + " " + paper_options +
-                               " 2>" + quoted(run.file("mok.err")) + "\necho $? >" +
+    const std::string script = script_head(run) + quoted(MOK_BINARY) + " " + paper_options + " 2>" +
+                               quoted(run.file("mok.err")) + "\necho $? >" +
                                quoted(run.file("status")) + "\n" + text_row_command() + "\n" +
                                stay_open;
     kitty_session term(x, run, *kitty, script,
@@ -320,9 +321,9 @@ TEST(KittyBackground, OnTheCellsInEveryWindowSize) {
         compare_settled(term, x, run, *display, *w, "kitty-centred-" + size + ".png");
     ASSERT_EQ(s.failure, "");
     EXPECT_GT(s.c.checked, 0);
-    EXPECT_EQ(s.c.wrong, 0) << s.c.wrong << " of " << s.c.checked << " pixels differ ("
-                            << s.c.first << ") with the cells at " << grid->left << ","
-                            << grid->top << "; screenshot kept as " << s.kept;
+    EXPECT_EQ(s.c.wrong, 0) << s.c.wrong << " of " << s.c.checked << " pixels differ (" << s.c.first
+                            << ") with the cells at " << grid->left << "," << grid->top
+                            << "; screenshot kept as " << s.kept;
     EXPECT_EQ(s.c.rule_wrong, 0) << "the rule is not on the cells' first pixel row";
   }
 }
@@ -342,22 +343,21 @@ TEST(KittyBackground, NoSettingsLeavesALightBackgroundAsItIs) {
   for (const bool socket : {true, false}) {
     SCOPED_TRACE(socket ? "over kitty's socket" : "in the cells");
     const temp_dir run;
-    const std::string script = script_head(run) + quoted(MOK_BINARY) + " " + paper_options +
-                               " 2>" + quoted(run.file("mok.err")) + "\necho $? >" +
-                               quoted(run.file("status")) + "\n" + quoted(MOK_BINARY) + " 2>>" +
-                               quoted(run.file("mok.err")) + "\necho $? >>" +
-                               quoted(run.file("status")) + "\n" + text_row_command() + "\n" +
-                               stay_open;
+    const std::string script =
+        script_head(run) + quoted(MOK_BINARY) + " " + paper_options + " 2>" +
+        quoted(run.file("mok.err")) + "\necho $? >" + quoted(run.file("status")) + "\n" +
+        quoted(MOK_BINARY) + " 2>>" + quoted(run.file("mok.err")) + "\necho $? >>" +
+        quoted(run.file("status")) + "\n" + text_row_command() + "\n" + stay_open;
     // The row of blocks stays white, the foreground find_grid looks for.
     std::vector<std::string> options = {"background=#eeeedd"};
     if (socket) {
-      options.insert(options.end(), {"allow_remote_control=socket-only",
-                                     "listen_on=unix:" + run.file("kitty")});
+      options.insert(options.end(),
+                     {"allow_remote_control=socket-only", "listen_on=unix:" + run.file("kitty")});
     }
     kitty_session term(x, run, *kitty, script, options);
-    ASSERT_TRUE(
-        wait_until([&] { return read_file(run.file("status")).value_or("").size() == 4 || !term.running(); },
-                   std::chrono::duration_cast<milliseconds>(start_timeout)))
+    ASSERT_TRUE(wait_until(
+        [&] { return read_file(run.file("status")).value_or("").size() == 4 || !term.running(); },
+        std::chrono::duration_cast<milliseconds>(start_timeout)))
         << tail_of(run.file("kitty.log"));
     if (!term.running())
       GTEST_SKIP() << "kitty did not run under Xvfb: " << tail_of(run.file("kitty.log"));
@@ -367,7 +367,9 @@ TEST(KittyBackground, NoSettingsLeavesALightBackgroundAsItIs) {
     std::optional<cell_grid> grid;
     const bool light_everywhere = screenshot_with_grid(
         x, run, shot, grid,
-        [&](const screenshot& s, const cell_grid& g) { return share_of(s, g, light, false, 6) == 1; },
+        [&](const screenshot& s, const cell_grid& g) {
+          return share_of(s, g, light, false, 6) == 1;
+        },
         absence_looks);
     ASSERT_TRUE(shot);
     window_size w{80, 25, 0, 0};
@@ -394,12 +396,12 @@ TEST(KittyBackground, AnXtermStartedFromKittyLeavesKittyAlone) {
 
   // The xterm lies beside kitty's window, and kitty draws the row of blocks once mok has ended
   // there: a picture kitty took by then lies beneath it.
-  write_file(dir.file("in-xterm.sh"),
-             "env | grep '^KITTY_' >" + quoted(dir.file("xterm-env")) + "\n" + quoted(MOK_BINARY) +
-                 " " + paper_options + " 2>" + quoted(dir.file("mok.err")) + "\necho $? >" +
-                 quoted(dir.file("status")) + "\n" + stay_open);
-  const std::string script = script_head(dir) + quoted(*xterm) +
-                             " -geometry 40x10+820+0 -e sh " + quoted(dir.file("in-xterm.sh")) +
+  write_file(dir.file("in-xterm.sh"), "env | grep '^KITTY_' >" + quoted(dir.file("xterm-env")) +
+                                          "\n" + quoted(MOK_BINARY) + " " + paper_options + " 2>" +
+                                          quoted(dir.file("mok.err")) + "\necho $? >" +
+                                          quoted(dir.file("status")) + "\n" + stay_open);
+  const std::string script = script_head(dir) + quoted(*xterm) + " -geometry 40x10+820+0 -e sh " +
+                             quoted(dir.file("in-xterm.sh")) +
                              " &\nawait status\nprintf '\\033[2J'\n" + text_row_command() + "\n" +
                              stay_open;
   kitty_session term(x, dir, *kitty, script);

@@ -26,8 +26,9 @@ TEST(JsonText, ValuesAndEscapes) {
 
 TEST(JsonText, BadTextGivesNothing) {
   const char* const bad[] = {
-      "", "{", "[1,]", "{\"a\" 1}", "{\"a\":1,}", "tru", "01x", "-", "1.", "\"open",
-      "\"\\x\"", "\"\\ud800\"", "\"\\udc00\"", "\"\\u12g4\"", "\"a\nb\"", "[1] 2", "{1:2}",
+      "",         "{",     "[1,]",   "{\"a\" 1}", "{\"a\":1,}",  "tru",         "01x",
+      "-",        "1.",    "\"open", "\"\\x\"",   "\"\\ud800\"", "\"\\udc00\"", "\"\\u12g4\"",
+      "\"a\nb\"", "[1] 2", "{1:2}",
   };
   for (const char* text : bad) EXPECT_FALSE(parse_json(text)) << text;
   // Nesting past the bound is refused, not followed down the stack.

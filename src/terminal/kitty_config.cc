@@ -13,10 +13,26 @@ namespace {
 // kitty's options that take the next argument as their value, so that it is not read as the
 // program to run, where kitty's own options end.
 bool takes_value(const std::string& option) {
-  static const char* const with_value[] = {
-      "-o", "--override", "-c", "--config", "--class", "--name", "-T", "--title", "-d",
-      "--directory", "--working-directory", "--session", "--listen-on", "--start-as",
-      "--instance-group", "-w", "--watcher", "--os-window-tag", "--wm-class", "--single-instance-group"};
+  static const char* const with_value[] = {"-o",
+                                           "--override",
+                                           "-c",
+                                           "--config",
+                                           "--class",
+                                           "--name",
+                                           "-T",
+                                           "--title",
+                                           "-d",
+                                           "--directory",
+                                           "--working-directory",
+                                           "--session",
+                                           "--listen-on",
+                                           "--start-as",
+                                           "--instance-group",
+                                           "-w",
+                                           "--watcher",
+                                           "--os-window-tag",
+                                           "--wm-class",
+                                           "--single-instance-group"};
   for (const char* o : with_value) {
     if (option == o) return true;
   }
@@ -81,7 +97,8 @@ std::string folder_of(const std::string& path) {
 }
 
 bool writable_conf_in(const std::string& folder) {
-  return ::access(folder.c_str(), W_OK) == 0 && ::access((folder + "/kitty.conf").c_str(), F_OK) == 0;
+  return ::access(folder.c_str(), W_OK) == 0 &&
+         ::access((folder + "/kitty.conf").c_str(), F_OK) == 0;
 }
 
 // kitty's configuration folder, found from its environment as kitty finds it.
@@ -97,7 +114,8 @@ std::string config_folder(const std::map<std::string, std::string>& env) {
   const std::string dirs = get("XDG_CONFIG_DIRS");
   for (std::size_t at = 0; at < dirs.size();) {
     const std::size_t colon = dirs.find(':', at);
-    const std::string d = dirs.substr(at, colon == std::string::npos ? std::string::npos : colon - at);
+    const std::string d =
+        dirs.substr(at, colon == std::string::npos ? std::string::npos : colon - at);
     if (!d.empty()) places.push_back(d);
     if (colon == std::string::npos) break;
     at = colon + 1;

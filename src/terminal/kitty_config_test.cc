@@ -16,14 +16,19 @@ TEST(KittyConfig, TheCommandLine) {
       {{"kitty"}, std::nullopt, {}, true},
       {{"kitty", "-o", "placement_strategy=top-left"}, false, {}, true},
       {{"kitty", "--override", "placement_strategy=center", "-o", "placement_strategy=top-left"},
-       false, {}, true},
+       false,
+       {},
+       true},
       {{"kitty", "-oplacement_strategy=top-left"}, false, {}, true},
       {{"kitty", "--override=placement_strategy=center"}, true, {}, true},
       {{"kitty", "-o", "placement_strategy=sideways"}, std::nullopt, {}, true},
       {{"kitty", "--config", "NONE", "-o", "font_size=12"}, std::nullopt, {}, false},
       {{"kitty", "-c", "a.conf", "--config=/b.conf"}, std::nullopt, {"a.conf", "/b.conf"}, false},
       // The program kitty runs ends kitty's options; a value is no program.
-      {{"kitty", "--title", "vim", "sh", "-o", "placement_strategy=top-left"}, std::nullopt, {}, true},
+      {{"kitty", "--title", "vim", "sh", "-o", "placement_strategy=top-left"},
+       std::nullopt,
+       {},
+       true},
       {{"kitty", "--", "-o", "placement_strategy=top-left"}, std::nullopt, {}, true},
       {{"kitty", "-o"}, std::nullopt, {}, true},
   };
@@ -48,8 +53,7 @@ TEST(KittyConfig, TheConfigurationText) {
       "placement_strategy\n");
   EXPECT_EQ(c.centred, false);
   EXPECT_EQ(c.includes, std::vector<std::string>{"colours.conf"});
-  EXPECT_EQ(read_kitty_conf("placement_strategy top-left\nplacement_strategy center").centred,
-            true)
+  EXPECT_EQ(read_kitty_conf("placement_strategy top-left\nplacement_strategy center").centred, true)
       << "the last line wins";
   EXPECT_EQ(read_kitty_conf("").centred, std::nullopt);
 }

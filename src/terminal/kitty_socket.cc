@@ -90,8 +90,7 @@ bool send_all(int fd, const std::string& bytes, clock::time_point deadline) {
 }
 
 // The JSON of the first whole answer, or nothing within the deadline.
-bool receive_answer(int fd, clock::time_point deadline, std::size_t max_answer,
-                    std::string& json) {
+bool receive_answer(int fd, clock::time_point deadline, std::size_t max_answer, std::string& json) {
   std::string in;
   // Where the search for the start and the end goes on: a long answer (a list of windows) comes
   // in many reads, and the bytes already looked at are not looked at again.
@@ -168,7 +167,8 @@ std::optional<std::string> kitty_remote_answer(const std::string& address,
   const int fd = connect_to(address);
   if (fd < 0) return std::nullopt;
   std::string json;
-  const bool got = send_all(fd, messages, deadline) && receive_answer(fd, deadline, max_answer, json);
+  const bool got =
+      send_all(fd, messages, deadline) && receive_answer(fd, deadline, max_answer, json);
   ::close(fd);
   if (!got) return std::nullopt;
   return json;

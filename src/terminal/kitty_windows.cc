@@ -45,8 +45,7 @@ std::optional<std::vector<kitty_os_window>> read_kitty_ls(const std::string& ans
   if (!outer) return std::nullopt;
   const json_value* ok = outer->get("ok");
   const json_value* data = outer->get("data");
-  if (ok == nullptr || !ok->boolean || data == nullptr ||
-      data->type != json_value::kind::string) {
+  if (ok == nullptr || !ok->boolean || data == nullptr || data->type != json_value::kind::string) {
     return std::nullopt;
   }
   const std::optional<json_value> list = parse_json(data->text);

@@ -16,8 +16,8 @@ namespace mok {
 // One kitty window (a pane of an OS window's tab).
 struct kitty_window {
   long long id = -1;
-  long long pid = -1;                         // the process kitty started in it
-  std::vector<long long> foreground_pids;     // those in the foreground of its terminal
+  long long pid = -1;                      // the process kitty started in it
+  std::vector<long long> foreground_pids;  // those in the foreground of its terminal
   int columns = 0, lines = 0;
 };
 

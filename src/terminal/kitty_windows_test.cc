@@ -71,8 +71,8 @@ TEST(KittyWindows, TheConsolesOwnOSWindow) {
   const auto windows = read_kitty_ls(answer_with(listed));
   ASSERT_TRUE(windows);
   const uint64_t kitty_pane = makedev(136, 3), other = makedev(136, 9);
-  const std::map<long long, uint64_t> ttys = {{100, makedev(136, 1)}, {400, kitty_pane},
-                                             {500, makedev(136, 5)}};
+  const std::map<long long, uint64_t> ttys = {
+      {100, makedev(136, 1)}, {400, kitty_pane}, {500, makedev(136, 5)}};
   const auto tty_of = [&](long long pid) -> std::optional<uint64_t> {
     const auto it = ttys.find(pid);
     if (it == ttys.end()) return std::nullopt;
@@ -113,7 +113,15 @@ TEST(KittyWindows, WhereTheCellsStart) {
       {"1000x620", 1000, 620, 111, 34, 1, 1, {9, 18}, {0, 4}},
       {"756x468: the cells fill it", 756, 468, 84, 26, 1, 1, {9, 18}, {0, 0}},
       {"764x484 at 10x22", 764, 484, 76, 22, 1, 1, {10, 22}, {2, 0}},
-      {"padding of 10 counted in the window's own cells", 780, 500, 84, 26, 1, 1, {9, 18}, {12, 16}},
+      {"padding of 10 counted in the window's own cells",
+       780,
+       500,
+       84,
+       26,
+       1,
+       1,
+       {9, 18},
+       {12, 16}},
       {"two tabs: a bar a cell high", 764, 484, 84, 25, 2, 1, {9, 18}, {4, 8}},
       {"a split: the cells a lone window would have", 764, 484, 41, 26, 1, 2, {9, 18}, {4, 8}},
       {"another font: the cells of the painting one", 764, 484, 120, 40, 1, 1, {9, 18}, {4, 8}},
@@ -137,9 +145,9 @@ TEST(ProcessTty, TheControllingTerminalField) {
   EXPECT_EQ(tty_of_stat_line("7 (a) b) (c) S 1 7 7 34817 7"), makedev(136, 1));
   EXPECT_EQ(tty_of_stat_line("9 (kworker) S 2 0 0 0 -1"), std::nullopt) << "no terminal";
   // Minor numbers past 255 keep their high bits above the major's.
-  EXPECT_EQ(tty_of_stat_line("5 (sh) S 1 5 5 " + std::to_string((136 << 8) | 0x12 | (0x3 << 20)) +
-                             " 5"),
-            makedev(136, 0x312));
+  EXPECT_EQ(
+      tty_of_stat_line("5 (sh) S 1 5 5 " + std::to_string((136 << 8) | 0x12 | (0x3 << 20)) + " 5"),
+      makedev(136, 0x312));
   EXPECT_EQ(tty_of_stat_line("garbage"), std::nullopt);
   EXPECT_EQ(tty_of_stat_line("1 (x)"), std::nullopt);
 }

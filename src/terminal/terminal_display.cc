@@ -69,9 +69,9 @@ const std::vector<uint8_t>& terminal_pictures::picture_at(int left, int top, boo
     failed_ = true;
     return none_;
   }
-  offset_made_.push_back({left, top, margin,
-                          encode_terminal_picture_at(*p, cell_.value_or(plane_cell), left, top,
-                                                     margin)});
+  offset_made_.push_back(
+      {left, top, margin,
+       encode_terminal_picture_at(*p, cell_.value_or(plane_cell), left, top, margin)});
   return offset_made_.back().png;
 }
 
@@ -85,11 +85,10 @@ enum class socket_result { accepted, not_its_window, no_answer };
 // The background over kitty's socket, to the OS windows `reach` names, once kitty has listed the
 // console as one of its windows.
 socket_result show_over_socket(console& con, bool display_on, terminal_pictures& pictures,
-                               const terminal_env& env, const terminal_plan& plan,
-                               kitty_wait wait, kitty_reach reach) {
-  const std::optional<std::string> listed =
-      kitty_remote_answer(plan.socket_address, kitty_ls_message(), kitty_list_limit,
-                          max_list_answer);
+                               const terminal_env& env, const terminal_plan& plan, kitty_wait wait,
+                               kitty_reach reach) {
+  const std::optional<std::string> listed = kitty_remote_answer(
+      plan.socket_address, kitty_ls_message(), kitty_list_limit, max_list_answer);
   if (!listed) return socket_result::no_answer;
   const std::optional<std::vector<kitty_os_window>> windows = read_kitty_ls(*listed);
   if (!windows) return socket_result::no_answer;
@@ -137,9 +136,9 @@ socket_result show_over_socket(console& con, bool display_on, terminal_pictures&
       messages += kitty_background_removal(match, !(answer && last));
       continue;
     }
-    const cells_start at = sizes[i] ? kitty_cell_offset(*targets[i], sizes[i]->width,
-                                                        sizes[i]->height, cell)
-                                    : cells_start{};
+    const cells_start at =
+        sizes[i] ? kitty_cell_offset(*targets[i], sizes[i]->width, sizes[i]->height, cell)
+                 : cells_start{};
     const std::vector<uint8_t>& background = pictures.picture_at(at.left, at.top, true);
     if (background.empty()) return socket_result::no_answer;
     messages += kitty_background_messages(background, match, id + "-" + std::to_string(i),

@@ -34,8 +34,8 @@ const xcb_library& library() {
     l.disconnect = reinterpret_cast<decltype(l.disconnect)>(::dlsym(handle, "xcb_disconnect"));
     l.get_geometry =
         reinterpret_cast<decltype(l.get_geometry)>(::dlsym(handle, "xcb_get_geometry"));
-    l.get_geometry_reply = reinterpret_cast<decltype(l.get_geometry_reply)>(
-        ::dlsym(handle, "xcb_get_geometry_reply"));
+    l.get_geometry_reply =
+        reinterpret_cast<decltype(l.get_geometry_reply)>(::dlsym(handle, "xcb_get_geometry_reply"));
     l.loaded = l.connect && l.has_error && l.disconnect && l.get_geometry && l.get_geometry_reply;
     return l;
   }();
