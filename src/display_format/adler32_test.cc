@@ -14,7 +14,8 @@ namespace {
 // highest between reductions.
 TEST(Adler32, AsZlibSumsIt) {
   std::mt19937 random(17);
-  std::vector<uint8_t> noise(3 * 5552 + 64);
+  // Room for the longest length at the farthest offset.
+  std::vector<uint8_t> noise(3 * 5552 + 64 + 15);
   for (uint8_t& v : noise) v = static_cast<uint8_t>(random());
   const std::vector<uint8_t> high(1 << 20, 0xFF);
   const auto zlib_sum = [](uint32_t adler, const uint8_t* p, std::size_t n) {
