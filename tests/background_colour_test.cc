@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "mok_process.h"
+#include "terminal_test.h"
 #include "x_terminal.h"
 
 namespace mok::testing {
@@ -73,16 +74,6 @@ std::string script_for(const colour_case& c, const temp_dir& dir) {
          quoted(dir.file("inner.sh")) + "\n";
 }
 
-// Ends the tmux server a case started, which leaves the terminal's process group.
-struct tmux_server_end {
-  std::string socket;
-  ~tmux_server_end() {
-    if (const auto tmux = find_program("tmux")) {
-      run_tool({*tmux, "-S", socket, "kill-server"}, {"PATH=/usr/bin:/bin"}, socket + ".log");
-    }
-  }
-};
-
 // What runs for one case: the terminal and, for GNOME Terminal, the session bus it needs (ended
 // after the terminal, as members end in reverse).
 struct terminal_run {
@@ -90,24 +81,21 @@ struct terminal_run {
   std::optional<child> term;
 };
 
-// Runs each case under an X server of its own, in a terminal that `start` opens on the script,
-// and checks the cells under vim.
-void check_cases(
-    const std::string& terminal,
-    const std::function<void(const x_server&, const temp_dir&, terminal_run&)>& start) {
+// Runs each case on a stage of its own, in a terminal that `start` opens on the script, and checks
+// the cells under vim.
+void check_cases(const std::string& terminal, const std::vector<std::string>& programs,
+                 const std::function<void(const terminal_stage&, terminal_run&)>& start) {
   for (const colour_case& c : cases) {
     SCOPED_TRACE(c.name);
-    const temp_dir run_dir;
-    x_server x;
-    start_x(run_dir, x);
-    if (!x.failure.empty()) GTEST_SKIP() << x.failure;
+    terminal_stage stage;
+    std::vector<std::string> needed = programs;
+    if (c.tmux_passthrough != nullptr) needed.push_back("tmux");
+    if (const std::string why = stage.start(needed); !why.empty()) GTEST_SKIP() << why;
+    const temp_dir& run_dir = stage.dir;
+    const x_server& x = stage.x;
     write_file(run_dir.file("run.sh"), script_for(c, run_dir));
-    if (c.tmux_passthrough != nullptr && !find_program("tmux")) {
-      GTEST_SKIP() << "needs tmux (Debian: tmux)";
-    }
-    const tmux_server_end tmux_end{run_dir.file("tmux.sock")};
     terminal_run run;
-    start(x, run_dir, run);
+    start(stage, run);
     ASSERT_TRUE(run.term && run.term->started());
     wait_until([&] { return read_file(run_dir.file("done")) || run.term->status(); },
                std::chrono::duration_cast<milliseconds>(start_timeout));
@@ -139,25 +127,21 @@ void check_cases(
 }
 
 TEST(BackgroundColour, InXterm) {
-  const auto xterm = find_program("xterm");
-  const auto vim = find_program("vim");
-  if (!xterm || !vim) GTEST_SKIP() << "needs xterm and vim (Debian: xterm vim)";
-  check_cases("xterm", [&](const x_server& x, const temp_dir& run_dir, terminal_run& run) {
-    run.term.emplace(
-        std::vector<std::string>{*xterm, "-geometry", "80x25+0+0", "-bg", hex(own_background),
-                                 "-fg", "#ffffff", "-fa", "DejaVu Sans Mono", "-fs", "10", "-bw",
-                                 "0", "+sb", "-e", "sh", run_dir.file("run.sh")},
-        x_env(run_dir, x.display), run_dir.file("terminal.log"));
+  check_cases("xterm", {"xterm", "vim"}, [](const terminal_stage& stage, terminal_run& run) {
+    const temp_dir& run_dir = stage.dir;
+    run.term.emplace(std::vector<std::string>{stage.program("xterm"), "-geometry", "80x25+0+0",
+                                              "-bg", hex(own_background), "-fg", "#ffffff", "-fa",
+                                              "DejaVu Sans Mono", "-fs", "10", "-bw", "0", "+sb",
+                                              "-e", "sh", run_dir.file("run.sh")},
+                     x_env(run_dir, stage.x.display), run_dir.file("terminal.log"));
   });
 }
 
 TEST(BackgroundColour, UnderVimInKittysCellPlacement) {
-  const auto kitty = find_program("kitty");
-  const auto vim = find_program("vim");
-  if (!kitty || !vim) GTEST_SKIP() << "needs kitty and vim (Debian: kitty vim)";
-  check_cases("kitty", [&](const x_server& x, const temp_dir& run_dir, terminal_run& run) {
-    run.term.emplace(kitty_command(*kitty, 10, {}, {"sh", run_dir.file("run.sh")}),
-                     x_env(run_dir, x.display), run_dir.file("terminal.log"));
+  check_cases("kitty", {"kitty", "vim"}, [](const terminal_stage& stage, terminal_run& run) {
+    run.term.emplace(
+        kitty_command(stage.program("kitty"), 10, {}, {"sh", stage.dir.file("run.sh")}),
+        x_env(stage.dir, stage.x.display), stage.dir.file("terminal.log"));
   });
 }
 
@@ -181,28 +165,27 @@ void write_gnome_terminal_settings(const temp_dir& dir) {
 }
 
 TEST(BackgroundColour, InGnomeTerminal) {
-  const auto gnome_terminal = find_program("gnome-terminal");
-  const auto dbus_daemon = find_program("dbus-daemon");
-  const auto vim = find_program("vim");
-  if (!gnome_terminal || !dbus_daemon || !vim) {
-    GTEST_SKIP() << "needs gnome-terminal, dbus-daemon and vim (Debian: gnome-terminal vim)";
-  }
-  check_cases("gnome-terminal", [&](const x_server& x, const temp_dir& run_dir, terminal_run& run) {
-    write_gnome_terminal_settings(run_dir);
-    std::vector<std::string> env = x_env(run_dir, x.display);
-    env.push_back("GSETTINGS_BACKEND=keyfile");
-    // The terminal server is started by this bus, in its process group, so it ends with it.
-    const std::string address = "unix:path=" + run_dir.file("bus");
-    run.bus.emplace(std::vector<std::string>{*dbus_daemon, "--session", "--nofork", "--nopidfile",
-                                             "--address=" + address},
-                    env, run_dir.file("bus.log"));
-    wait_until([&] { return std::filesystem::exists(run_dir.file("bus")) || run.bus->status(); },
-               std::chrono::duration_cast<milliseconds>(start_timeout));
-    env.push_back("DBUS_SESSION_BUS_ADDRESS=" + address);
-    run.term.emplace(std::vector<std::string>{*gnome_terminal, "--wait", "--geometry", "80x25+0+0",
-                                              "--", "sh", run_dir.file("run.sh")},
-                     env, run_dir.file("terminal.log"));
-  });
+  check_cases(
+      "gnome-terminal", {"gnome-terminal", "dbus-daemon", "vim"},
+      [](const terminal_stage& stage, terminal_run& run) {
+        const temp_dir& run_dir = stage.dir;
+        write_gnome_terminal_settings(run_dir);
+        std::vector<std::string> env = x_env(run_dir, stage.x.display);
+        env.push_back("GSETTINGS_BACKEND=keyfile");
+        // The terminal server is started by this bus, in its process group, so it ends with it.
+        const std::string address = "unix:path=" + run_dir.file("bus");
+        run.bus.emplace(std::vector<std::string>{stage.program("dbus-daemon"), "--session",
+                                                 "--nofork", "--nopidfile", "--address=" + address},
+                        env, run_dir.file("bus.log"));
+        wait_until(
+            [&] { return std::filesystem::exists(run_dir.file("bus")) || run.bus->status(); },
+            std::chrono::duration_cast<milliseconds>(start_timeout));
+        env.push_back("DBUS_SESSION_BUS_ADDRESS=" + address);
+        run.term.emplace(
+            std::vector<std::string>{stage.program("gnome-terminal"), "--wait", "--geometry",
+                                     "80x25+0+0", "--", "sh", run_dir.file("run.sh")},
+            env, run_dir.file("terminal.log"));
+      });
 }
 
 }  // namespace

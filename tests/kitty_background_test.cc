@@ -17,21 +17,20 @@
 #include "display_format/terminal_picture.h"
 #include "kitty_session.h"
 #include "mok_process.h"
+#include "terminal_test.h"
 #include "x_terminal.h"
 
 namespace mok::testing {
 namespace {
 
+using KittyBackground = terminal_test;
+
 using std::chrono::milliseconds;
 
-TEST(KittyBackground, StaysBehindEditorsClearAndScrolling) {
-  const auto kitty = find_program("kitty");
-  const auto vim = find_program("vim");
-  if (!kitty || !vim) GTEST_SKIP() << "needs kitty and vim (Debian: kitty vim)";
-  const temp_dir dir;
-  x_server x;
-  start_x(dir, x);
-  if (!x.failure.empty()) GTEST_SKIP() << x.failure;
+TEST_F(KittyBackground, StaysBehindEditorsClearAndScrolling) {
+  if (const std::string why = start({"kitty", "vim"}); !why.empty()) GTEST_SKIP() << why;
+  const std::string& kitty = program("kitty");
+  const std::string& vim = program("vim");
 
   write_file(dir.file("note.txt"),
              "Dear diary,\n\nToday I painted writing paper under my editor.\n"
@@ -42,11 +41,11 @@ TEST(KittyBackground, StaysBehindEditorsClearAndScrolling) {
   const std::string script =
       script_head(dir) + quoted(MOK_BINARY) + " " + paper_options + " 2>" +
       quoted(dir.file("mok.err")) + "\necho $? >" + quoted(dir.file("status")) + "\n" +
-      pending_input_command(dir.file("typed")) + "\n" + quoted(*vim) +
-      " -u NONE -N -i NONE -n -c " + quoted(vim_quits_on_file) + " " +
-      quoted(dir.file("note.txt")) + "\nclear\nseq 1 300\necho scrolled\nawait go-clear\n" +
-      quoted(MOK_BINARY) + " /C\necho cleared\n" + stay_open;
-  kitty_session term(x, dir, *kitty, script);
+      pending_input_command(dir.file("typed")) + "\n" + quoted(vim) + " -u NONE -N -i NONE -n -c " +
+      quoted(vim_quits_on_file) + " " + quoted(dir.file("note.txt")) +
+      "\nclear\nseq 1 300\necho scrolled\nawait go-clear\n" + quoted(MOK_BINARY) +
+      " /C\necho cleared\n" + stay_open;
+  kitty_session term(x, dir, kitty, script);
   ASSERT_TRUE(wait_until([&] { return read_file(dir.file("status")) || !term.running(); },
                          std::chrono::duration_cast<milliseconds>(start_timeout)))
       << tail_of(dir.file("kitty.log"));
@@ -110,13 +109,9 @@ TEST(KittyBackground, StaysBehindEditorsClearAndScrolling) {
 
 // The machine had one plane, whatever ran where: a picture painted in one OS window lies in
 // every OS window of that kitty, and /C in one takes it from all.
-TEST(KittyBackground, APaintAndAClearInOneOSWindowReachTheOther) {
-  const auto kitty = find_program("kitty");
-  if (!kitty) GTEST_SKIP() << "needs kitty (Debian: kitty)";
-  const temp_dir dir;
-  x_server x;
-  start_x(dir, x);
-  if (!x.failure.empty()) GTEST_SKIP() << x.failure;
+TEST_F(KittyBackground, APaintAndAClearInOneOSWindowReachTheOther) {
+  if (const std::string why = start({"kitty"}); !why.empty()) GTEST_SKIP() << why;
+  const std::string& kitty = program("kitty");
 
   const std::string script = script_head(dir) + "await go\n" + quoted(MOK_BINARY) + " " +
                              paper_options + " 2>" + quoted(dir.file("mok.err")) + "\necho $? >" +
@@ -128,7 +123,7 @@ TEST(KittyBackground, APaintAndAClearInOneOSWindowReachTheOther) {
   write_file(dir.file("second.sh"), "echo second\nwhile [ ! -e " + quoted(dir.file("status")) +
                                         " ]; do sleep 0.05; done\nprintf '\\033[2J'\n" +
                                         text_row_command() + "\n" + stay_open);
-  kitty_session term(x, dir, *kitty, script);
+  kitty_session term(x, dir, kitty, script);
   ASSERT_TRUE(
       wait_until([&] { return read_file(dir.file("window-size")).has_value() || !term.running(); },
                  std::chrono::duration_cast<milliseconds>(start_timeout)));
@@ -169,13 +164,9 @@ TEST(KittyBackground, APaintAndAClearInOneOSWindowReachTheOther) {
 
 // With remote control allowed over the terminal itself, the user can have the background sent
 // there: it outlives `clear`, as the cell placement does not, and kitty answers nothing.
-TEST(KittyBackground, OverTheTerminalWhereTheUserChoseIt) {
-  const auto kitty = find_program("kitty");
-  if (!kitty) GTEST_SKIP() << "needs kitty (Debian: kitty)";
-  const temp_dir dir;
-  x_server x;
-  start_x(dir, x);
-  if (!x.failure.empty()) GTEST_SKIP() << x.failure;
+TEST_F(KittyBackground, OverTheTerminalWhereTheUserChoseIt) {
+  if (const std::string why = start({"kitty"}); !why.empty()) GTEST_SKIP() << why;
+  const std::string& kitty = program("kitty");
 
   const std::string script =
       script_head(dir) + "unset KITTY_LISTEN_ON\nMOK_TERMINAL_GRAPHICS=background " +
@@ -183,7 +174,7 @@ TEST(KittyBackground, OverTheTerminalWhereTheUserChoseIt) {
       "\necho $? >" + quoted(dir.file("status")) + "\n" + pending_input_command(dir.file("typed")) +
       "\nclear\necho cleared\n" + stay_open;
   // Remote control over the terminal; the socket is there for the test's own `kitty @`.
-  kitty_session term(x, dir, *kitty, script,
+  kitty_session term(x, dir, kitty, script,
                      {"allow_remote_control=yes", "listen_on=unix:" + dir.file("kitty")});
   ASSERT_TRUE(
       wait_until([&] { return read_file(dir.file("typed")).has_value() || !term.running(); },
@@ -208,19 +199,15 @@ TEST(KittyBackground, OverTheTerminalWhereTheUserChoseIt) {
                         << "); screenshot kept as " << s.kept;
 }
 
-TEST(KittyBackground, InsideTmuxThroughTheSocketWithNothingShownAsText) {
-  const auto kitty = find_program("kitty");
-  const auto tmux = find_program("tmux");
-  if (!kitty || !tmux) GTEST_SKIP() << "needs kitty and tmux (Debian: kitty tmux)";
-  const temp_dir dir;
-  x_server x;
-  start_x(dir, x);
-  if (!x.failure.empty()) GTEST_SKIP() << x.failure;
+TEST_F(KittyBackground, InsideTmuxThroughTheSocketWithNothingShownAsText) {
+  if (const std::string why = start({"kitty", "tmux"}); !why.empty()) GTEST_SKIP() << why;
+  const std::string& kitty = program("kitty");
+  const std::string& tmux = program("tmux");
 
   // tmux fills the window without a status line; inside it, mok with the automatic choice and
   // then with the cell placement forced, which tmux (without allow-passthrough) must swallow.
   write_file(dir.file("tmux.conf"), "set -g status off\nset -g default-terminal screen\n");
-  const std::string tmux_at = quoted(*tmux) + " -S " + quoted(dir.file("tmux.sock"));
+  const std::string tmux_at = quoted(tmux) + " -S " + quoted(dir.file("tmux.sock"));
   const std::string inner =
       tmux_at + " display -p '#{pane_title}' >" + quoted(dir.file("title-before")) + "\n" +
       quoted(MOK_BINARY) + " " + paper_options + " 2>" + quoted(dir.file("mok.err")) +
@@ -233,7 +220,7 @@ TEST(KittyBackground, InsideTmuxThroughTheSocketWithNothingShownAsText) {
   const std::string script = script_head(dir) + tmux_at + " -f " + quoted(dir.file("tmux.conf")) +
                              " new-session -x 80 -y 25 sh " + quoted(dir.file("inner.sh")) + "\n" +
                              stay_open;
-  kitty_session term(x, dir, *kitty, script);
+  kitty_session term(x, dir, kitty, script);
   ASSERT_TRUE(
       wait_until([&] { return read_file(dir.file("typed")).has_value() || !term.running(); },
                  std::chrono::duration_cast<milliseconds>(start_timeout)))
@@ -247,7 +234,7 @@ TEST(KittyBackground, InsideTmuxThroughTheSocketWithNothingShownAsText) {
   EXPECT_EQ(read_file(dir.file("title-after")), read_file(dir.file("title-before")))
       << "a placement became the pane's title";
   ASSERT_TRUE(term.shows("inside-tmux"));
-  const auto pane = run_tool({*tmux, "-S", dir.file("tmux.sock"), "capture-pane", "-p", "-J"},
+  const auto pane = run_tool({tmux, "-S", dir.file("tmux.sock"), "capture-pane", "-p", "-J"},
                              x_env(dir, x.display), dir.file("pane.txt"));
   ASSERT_TRUE(pane && *pane == 0) << tail_of(dir.file("pane.txt"));
   std::string pane_text = read_file(dir.file("pane.txt")).value_or("");
@@ -270,13 +257,9 @@ TEST(KittyBackground, InsideTmuxThroughTheSocketWithNothingShownAsText) {
 // corner: in a window whose size is no whole number of cells the picture must still start on
 // the first cell, found on the screen from the row of blocks.  At font size 9 (cells of 7x17)
 // each of these windows holds the 80x25 cells and leaves pixels over across, down or both.
-TEST(KittyBackground, OnTheCellsInEveryWindowSize) {
-  const auto kitty = find_program("kitty");
-  if (!kitty) GTEST_SKIP() << "needs kitty (Debian: kitty)";
-  const temp_dir dir;
-  x_server x;
-  start_x(dir, x);
-  if (!x.failure.empty()) GTEST_SKIP() << x.failure;
+TEST_F(KittyBackground, OnTheCellsInEveryWindowSize) {
+  if (const std::string why = start({"kitty"}); !why.empty()) GTEST_SKIP() << why;
+  const std::string& kitty = program("kitty");
 
   struct window_case {
     int width, height;
@@ -290,7 +273,7 @@ TEST(KittyBackground, OnTheCellsInEveryWindowSize) {
                                quoted(run.file("mok.err")) + "\necho $? >" +
                                quoted(run.file("status")) + "\n" + text_row_command() + "\n" +
                                stay_open;
-    kitty_session term(x, run, *kitty, script,
+    kitty_session term(x, run, kitty, script,
                        {"allow_remote_control=socket-only", "listen_on=unix:" + run.file("kitty"),
                         "placement_strategy=center", "font_size=9",
                         "initial_window_width=" + std::to_string(c.width),
@@ -331,13 +314,9 @@ TEST(KittyBackground, OnTheCellsInEveryWindowSize) {
 // Black was no light on the machine's screen: `mok` with no settings (a black plane) shows
 // nothing on a light theme and takes away the picture an earlier run left, over kitty's socket
 // and in the cells alike.
-TEST(KittyBackground, NoSettingsLeavesALightBackgroundAsItIs) {
-  const auto kitty = find_program("kitty");
-  if (!kitty) GTEST_SKIP() << "needs kitty (Debian: kitty)";
-  const temp_dir dir;
-  x_server x;
-  start_x(dir, x);
-  if (!x.failure.empty()) GTEST_SKIP() << x.failure;
+TEST_F(KittyBackground, NoSettingsLeavesALightBackgroundAsItIs) {
+  if (const std::string why = start({"kitty"}); !why.empty()) GTEST_SKIP() << why;
+  const std::string& kitty = program("kitty");
 
   constexpr rgb light{0xee, 0xee, 0xdd};
   for (const bool socket : {true, false}) {
@@ -354,7 +333,7 @@ TEST(KittyBackground, NoSettingsLeavesALightBackgroundAsItIs) {
       options.insert(options.end(),
                      {"allow_remote_control=socket-only", "listen_on=unix:" + run.file("kitty")});
     }
-    kitty_session term(x, run, *kitty, script, options);
+    kitty_session term(x, run, kitty, script, options);
     ASSERT_TRUE(wait_until(
         [&] { return read_file(run.file("status")).value_or("").size() == 4 || !term.running(); },
         std::chrono::duration_cast<milliseconds>(start_timeout)))
@@ -385,14 +364,10 @@ TEST(KittyBackground, NoSettingsLeavesALightBackgroundAsItIs) {
 
 // kitty's variables are inherited by whatever a kitty shell starts: mok in an xterm started
 // from kitty must leave kitty's windows as they are.
-TEST(KittyBackground, AnXtermStartedFromKittyLeavesKittyAlone) {
-  const auto kitty = find_program("kitty");
-  const auto xterm = find_program("xterm");
-  if (!kitty || !xterm) GTEST_SKIP() << "needs kitty and xterm (Debian: kitty xterm)";
-  const temp_dir dir;
-  x_server x;
-  start_x(dir, x);
-  if (!x.failure.empty()) GTEST_SKIP() << x.failure;
+TEST_F(KittyBackground, AnXtermStartedFromKittyLeavesKittyAlone) {
+  if (const std::string why = start({"kitty", "xterm"}); !why.empty()) GTEST_SKIP() << why;
+  const std::string& kitty = program("kitty");
+  const std::string& xterm = program("xterm");
 
   // The xterm lies beside kitty's window, and kitty draws the row of blocks once mok has ended
   // there: a picture kitty took by then lies beneath it.
@@ -400,11 +375,11 @@ TEST(KittyBackground, AnXtermStartedFromKittyLeavesKittyAlone) {
                                           "\n" + quoted(MOK_BINARY) + " " + paper_options + " 2>" +
                                           quoted(dir.file("mok.err")) + "\necho $? >" +
                                           quoted(dir.file("status")) + "\n" + stay_open);
-  const std::string script = script_head(dir) + quoted(*xterm) + " -geometry 40x10+820+0 -e sh " +
+  const std::string script = script_head(dir) + quoted(xterm) + " -geometry 40x10+820+0 -e sh " +
                              quoted(dir.file("in-xterm.sh")) +
                              " &\nawait status\nprintf '\\033[2J'\n" + text_row_command() + "\n" +
                              stay_open;
-  kitty_session term(x, dir, *kitty, script);
+  kitty_session term(x, dir, kitty, script);
   ASSERT_TRUE(wait_until([&] { return read_file(dir.file("status")) || !term.running(); },
                          std::chrono::duration_cast<milliseconds>(start_timeout)))
       << tail_of(dir.file("kitty.log"));

@@ -9,20 +9,19 @@
 
 #include "kitty_session.h"
 #include "mok_process.h"
+#include "terminal_test.h"
 #include "x_terminal.h"
 
 namespace mok::testing {
 namespace {
 
+using KittyShow = terminal_test;
+
 using std::chrono::milliseconds;
 
-TEST(KittyShow, EveryWindowShowsTheDisplayAtItsOwnCellSize) {
-  const auto kitty = find_program("kitty");
-  if (!kitty) GTEST_SKIP() << "needs kitty (Debian: kitty)";
-  const temp_dir dir;
-  x_server x;
-  start_x(dir, x);
-  if (!x.failure.empty()) GTEST_SKIP() << x.failure;
+TEST_F(KittyShow, EveryWindowShowsTheDisplayAtItsOwnCellSize) {
+  if (const std::string why = start({"kitty"}); !why.empty()) GTEST_SKIP() << why;
+  const std::string& kitty = program("kitty");
 
   // The first window paints, and later switches the display off.
   const std::string first = script_head(dir) + quoted(MOK_BINARY) + " " + paper_options + " 2>" +
@@ -44,7 +43,7 @@ TEST(KittyShow, EveryWindowShowsTheDisplayAtItsOwnCellSize) {
   second += stay_open;
   write_file(dir.file("second.sh"), second);
 
-  kitty_session term(x, dir, *kitty, first);
+  kitty_session term(x, dir, kitty, first);
   ASSERT_TRUE(
       wait_until([&] { return read_file(dir.file("status")).has_value() || !term.running(); },
                  std::chrono::duration_cast<milliseconds>(start_timeout)));

@@ -18,10 +18,13 @@
 #include <vector>
 
 #include "mok_process.h"
+#include "terminal_test.h"
 #include "x_terminal.h"
 
 namespace mok::testing {
 namespace {
+
+using KittyTerminal = terminal_test;
 
 constexpr rgb red{255, 0, 0};
 constexpr rgb green{0, 255, 0};
@@ -57,13 +60,9 @@ const terminal_case cases[] = {
      red},
 };
 
-TEST(KittyTerminal, ShowsThePictureBeneathTheText) {
-  const auto kitty = find_program("kitty");
-  if (!kitty) GTEST_SKIP() << "needs kitty (Debian: kitty libgl1-mesa-dri)";
-  temp_dir dir;
-  x_server x;
-  start_x(dir, x);
-  if (!x.failure.empty()) GTEST_SKIP() << x.failure;
+TEST_F(KittyTerminal, ShowsThePictureBeneathTheText) {
+  if (const std::string why = start({"kitty"}); !why.empty()) GTEST_SKIP() << why;
+  const std::string& kitty = program("kitty");
 
   int case_number = 0;
   for (const terminal_case& c : cases) {
@@ -89,9 +88,9 @@ TEST(KittyTerminal, ShowsThePictureBeneathTheText) {
     write_file(run_dir.file("run.sh"), script);
 
     const std::string kitty_log = run_dir.file("kitty.log");
-    child term(kitty_command(*kitty, 10, {}, {"sh", run_dir.file("run.sh")}),
+    child term(kitty_command(kitty, 10, {}, {"sh", run_dir.file("run.sh")}),
                x_env(run_dir, x.display), kitty_log);
-    ASSERT_TRUE(term.started()) << "cannot start " << *kitty;
+    ASSERT_TRUE(term.started()) << "cannot start " << kitty;
 
     wait_until([&] { return read_file(done) || term.status(); }, start_timeout);
     if (!read_file(done)) {

@@ -12,10 +12,13 @@
 #include <vector>
 
 #include "mok_process.h"
+#include "terminal_test.h"
 #include "x_terminal.h"
 
 namespace mok::testing {
 namespace {
+
+using KonsoleTerminal = terminal_test;
 
 using std::chrono::milliseconds;
 
@@ -54,16 +57,10 @@ const konsole_case cases[] = {
     {"clearing the graphics takes the picture away", {"/Sf00", "/C"}, konsole_background},
 };
 
-TEST(KonsoleTerminal, ShowsThePictureBeneathTheText) {
-  const auto konsole = find_program("konsole");
-  const auto dbus_launch = find_program("dbus-launch");
-  if (!konsole || !dbus_launch) {
-    GTEST_SKIP() << "needs konsole and dbus-launch (Debian: konsole dbus-x11)";
-  }
-  const temp_dir dir;
-  x_server x;
-  start_x(dir, x);
-  if (!x.failure.empty()) GTEST_SKIP() << x.failure;
+TEST_F(KonsoleTerminal, ShowsThePictureBeneathTheText) {
+  if (const std::string why = start({"konsole", "dbus-launch"}); !why.empty()) GTEST_SKIP() << why;
+  const std::string& konsole = program("konsole");
+  const std::string& dbus_launch = program("dbus-launch");
 
   for (const konsole_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -84,7 +81,7 @@ TEST(KonsoleTerminal, ShowsThePictureBeneathTheText) {
 
     std::vector<std::string> env = x_env(run_dir, x.display);
     env.push_back("QT_QPA_PLATFORM=xcb");
-    child term({*dbus_launch, "--exit-with-session", *konsole, "--separate", "--hide-menubar",
+    child term({dbus_launch, "--exit-with-session", konsole, "--separate", "--hide-menubar",
                 "--hide-tabbar", "--profile", "mok", "-e", "sh", run_dir.file("run.sh")},
                env, run_dir.file("konsole.log"));
     ASSERT_TRUE(term.started());

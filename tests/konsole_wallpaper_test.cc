@@ -13,10 +13,13 @@
 #include <vector>
 
 #include "mok_process.h"
+#include "terminal_test.h"
 #include "x_terminal.h"
 
 namespace mok::testing {
 namespace {
+
+using KonsoleWallpaperTerminal = terminal_test;
 
 using std::chrono::milliseconds;
 
@@ -315,13 +318,6 @@ class konsole_run {
   std::optional<child> term_;
 };
 
-std::string konsole_missing() {
-  if (!find_program("konsole") || !find_program("dbus-launch")) {
-    return "needs konsole and dbus-launch (Debian: konsole dbus-x11)";
-  }
-  return "";
-}
-
 std::string mok_call(const temp_dir& dir, const std::string& args) {
   return quoted(MOK_BINARY) + " " + args + " 2>>" + quoted(dir.file("mok.err")) + "; echo $? >>" +
          quoted(dir.file("statuses"));
@@ -332,12 +328,8 @@ std::string mok_call(const temp_dir& dir, const std::string& args) {
 const char blue_paper[] = "/S008 /X1aaa /Y4555 '/R72035f$mok'";
 const char green_paper[] = "/S060 /X1aaa";
 
-TEST(KonsoleWallpaperTerminal, ThePictureStaysBeneathEverythingUntilC) {
-  if (const std::string missing = konsole_missing(); !missing.empty()) GTEST_SKIP() << missing;
-  const temp_dir dir;
-  x_server x;
-  start_x(dir, x);
-  if (!x.failure.empty()) GTEST_SKIP() << x.failure;
+TEST_F(KonsoleWallpaperTerminal, ThePictureStaysBeneathEverythingUntilC) {
+  if (const std::string why = start({"konsole", "dbus-launch"}); !why.empty()) GTEST_SKIP() << why;
   write_profile(dir, "Mine", user_scheme);
 
   const std::string script = script_head(dir) + shell_step(dir, 0, mok_call(dir, blue_paper), "0") +
@@ -359,14 +351,11 @@ TEST(KonsoleWallpaperTerminal, ThePictureStaysBeneathEverythingUntilC) {
   EXPECT_NE(read_file(dir.file("env0")).value_or("").find("KONSOLE_VERSION="), std::string::npos);
 }
 
-TEST(KonsoleWallpaperTerminal, ThroughTmuxsPassthrough) {
-  if (const std::string missing = konsole_missing(); !missing.empty()) GTEST_SKIP() << missing;
-  const auto tmux = find_program("tmux");
-  if (!tmux) GTEST_SKIP() << "needs tmux";
-  const temp_dir dir;
-  x_server x;
-  start_x(dir, x);
-  if (!x.failure.empty()) GTEST_SKIP() << x.failure;
+TEST_F(KonsoleWallpaperTerminal, ThroughTmuxsPassthrough) {
+  if (const std::string why = start({"konsole", "dbus-launch", "tmux"}); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  const std::string& tmux = program("tmux");
   write_profile(dir, "Mine", user_scheme);
 
   // First without the passthrough, which tmux then drops, and nothing shows as text; then with.
@@ -376,12 +365,12 @@ TEST(KonsoleWallpaperTerminal, ThroughTmuxsPassthrough) {
       tmux_client_command(dir.file("tmux.sock")) + "\n" + script_head(dir) +
           shell_step(dir, 0, mok_call(dir, blue_paper), "0") +
           shell_step(dir, 1,
-                     quoted(*tmux) + " set -g allow-passthrough on; " + mok_call(dir, blue_paper),
+                     quoted(tmux) + " set -g allow-passthrough on; " + mok_call(dir, blue_paper),
                      "0") +
           shell_step(dir, 2, mok_call(dir, "/C"), "0") + script_end(dir));
   konsole_run konsole(
       x, dir,
-      {quoted(*tmux) + " -S " + quoted(dir.file("tmux.sock")) + " -f " +
+      {quoted(tmux) + " -S " + quoted(dir.file("tmux.sock")) + " -f " +
        quoted(dir.file("tmux.conf")) + " new-session sh " + quoted(dir.file("inner.sh")) + "\n"},
       "0");
   ASSERT_TRUE(konsole.started());
@@ -398,12 +387,8 @@ TEST(KonsoleWallpaperTerminal, ThroughTmuxsPassthrough) {
 // Konsole keeps a scheme read under a name for as long as any tab shows it: a run in a second
 // tab must not take the name the first tab shows, and the first tab keeps its picture until a
 // run there.
-TEST(KonsoleWallpaperTerminal, EachTabGetsItsOwnRunsPicture) {
-  if (const std::string missing = konsole_missing(); !missing.empty()) GTEST_SKIP() << missing;
-  const temp_dir dir;
-  x_server x;
-  start_x(dir, x);
-  if (!x.failure.empty()) GTEST_SKIP() << x.failure;
+TEST_F(KonsoleWallpaperTerminal, EachTabGetsItsOwnRunsPicture) {
+  if (const std::string why = start({"konsole", "dbus-launch"}); !why.empty()) GTEST_SKIP() << why;
   write_profile(dir, "Mine", user_scheme);
 
   const std::string first =
@@ -431,12 +416,8 @@ TEST(KonsoleWallpaperTerminal, EachTabGetsItsOwnRunsPicture) {
 // On a light scheme black is the terminal's own background: mok with no settings paints a black
 // plane, which puts nothing on the terminal and takes an earlier picture away; a picture's black
 // lets the scheme's white through.
-TEST(KonsoleWallpaperTerminal, BlackIsTheSchemesOwnBackground) {
-  if (const std::string missing = konsole_missing(); !missing.empty()) GTEST_SKIP() << missing;
-  const temp_dir dir;
-  x_server x;
-  start_x(dir, x);
-  if (!x.failure.empty()) GTEST_SKIP() << x.failure;
+TEST_F(KonsoleWallpaperTerminal, BlackIsTheSchemesOwnBackground) {
+  if (const std::string why = start({"konsole", "dbus-launch"}); !why.empty()) GTEST_SKIP() << why;
   write_profile(dir, "BlackOnWhite", "");
 
   const std::string script = script_head(dir) + shell_step(dir, 0, mok_call(dir, "/S00f"), "31") +
