@@ -1,8 +1,12 @@
 #include "terminal/kitty_windows.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <map>
 
 #include "terminal/process_tty.h"
@@ -150,6 +154,31 @@ TEST(ProcessTty, TheControllingTerminalField) {
       makedev(136, 0x312));
   EXPECT_EQ(tty_of_stat_line("garbage"), std::nullopt);
   EXPECT_EQ(tty_of_stat_line("1 (x)"), std::nullopt);
+}
+
+// A tmux server holds its clients' terminals by their names and its panes' by their master side:
+// only the first count.  This test's own process stands in for the server.
+TEST(ProcessTty, TheTerminalsATmuxServerWritesTo) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const int client = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(client, 0);
+  struct stat client_st {
+  }, master_st{};
+  ASSERT_EQ(::fstat(client, &client_st), 0);
+  ASSERT_EQ(::fstat(master, &master_st), 0);
+  const std::vector<uint64_t> ttys =
+      tmux_client_ttys("/tmp/tmux-0/default," + std::to_string(::getpid()) + ",0");
+  EXPECT_NE(std::find(ttys.begin(), ttys.end(), client_st.st_rdev), ttys.end());
+  EXPECT_EQ(std::find(ttys.begin(), ttys.end(), master_st.st_rdev), ttys.end());
+  ::close(client);
+  ::close(master);
+  for (const char* bad : {"", "/tmp/tmux-0/default", "/tmp/tmux-0/default,,0", "/s,12x,0",
+                          "/s,-1,0", "/s,9999999999,0"}) {
+    EXPECT_TRUE(tmux_client_ttys(bad).empty()) << bad;
+  }
 }
 
 // Without an X server (Wayland, a console, ssh) nothing is measured and nothing waits.
