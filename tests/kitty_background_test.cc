@@ -253,6 +253,69 @@ TEST_F(KittyBackground, InsideTmuxThroughTheSocketWithNothingShownAsText) {
                         << "); screenshot kept as " << s.kept;
 }
 
+// Inside tmux a cell placement sent through its passthrough (MOK_TERMINAL_GRAPHICS=cells) stays,
+// since tmux redraws the cells and never clears kitty's screen: /C in the automatic way must take
+// it away too.
+TEST_F(KittyBackground, InsideTmuxClearTakesAwayAPlacementSentThrough) {
+  if (const std::string why = start({"kitty", "tmux"}); !why.empty()) GTEST_SKIP() << why;
+  const std::string& kitty = program("kitty");
+  const std::string& tmux = program("tmux");
+  constexpr rgb red{255, 0, 0};
+
+  write_file(dir.file("tmux.conf"),
+             "set -g status off\nset -g default-terminal screen\nset -g allow-passthrough on\n");
+  const std::string socket = dir.file("tmux.sock");
+  const std::string inner =
+      tmux_client_command(socket) + "\nMOK_TERMINAL_GRAPHICS=cells " + quoted(MOK_BINARY) +
+      " /Sf00 2>" + quoted(dir.file("mok.err")) + "\necho $? >>" + quoted(dir.file("status")) +
+      "\n" + text_row_command() + "\nawait go-clear\n" + quoted(MOK_BINARY) + " /C 2>>" +
+      quoted(dir.file("mok.err")) + "\necho $? >>" + quoted(dir.file("status")) + "\n" +
+      text_row_command() + "\n" + stay_open;
+  // The pane keeps TMUX, as a shell in tmux has it.
+  write_file(dir.file("inner.sh"), "export MOK_SCREEN=" + quoted(dir.file("screen.png")) +
+                                       "\nawait() { while [ ! -e " + quoted(dir.path()) +
+                                       "/\"$1\" ]; do sleep 0.05; done; }\n" + inner);
+  // No remote control: the cell placement is what an earlier run left.
+  const std::string script = "unset KITTY_LISTEN_ON\n" + quoted(tmux) + " -S " + quoted(socket) +
+                             " -f " + quoted(dir.file("tmux.conf")) +
+                             " new-session -x 80 -y 25 sh " + quoted(dir.file("inner.sh")) + "\n" +
+                             stay_open;
+  kitty_session term(x, dir, kitty, script, {"allow_remote_control=no"});
+  ASSERT_TRUE(wait_until([&] { return read_file(dir.file("status")) || !term.running(); },
+                         std::chrono::duration_cast<milliseconds>(start_timeout)))
+      << tail_of(dir.file("kitty.log"));
+  if (!term.running())
+    GTEST_SKIP() << "kitty did not run under Xvfb: " << tail_of(dir.file("kitty.log"));
+  std::optional<screenshot> shot;
+  std::optional<cell_grid> grid;
+  const bool placed = screenshot_with_grid(
+      x, dir, shot, grid,
+      [&](const screenshot& s, const cell_grid& g) { return share_of(s, g, red, false) > 0.95; });
+  ASSERT_TRUE(shot);
+  const window_size whole{80, 25, 1024, 768};
+  ASSERT_TRUE(grid) << "the row of blocks never showed whole; screenshot kept as "
+                    << keep(*shot, whole, "kitty-tmux-placement.png");
+  ASSERT_TRUE(placed) << "the placement never showed through tmux ("
+                      << share_of(*shot, *grid, red, false) << " red); screenshot kept as "
+                      << keep(*shot, whole, "kitty-tmux-placement.png");
+
+  write_file(dir.file("go-clear"), "");
+  ASSERT_TRUE(wait_until([&] { return read_file(dir.file("status")).value_or("").size() == 4; },
+                         std::chrono::duration_cast<milliseconds>(start_timeout)));
+  EXPECT_EQ(read_file(dir.file("status")).value_or(""), "0\n1\n");
+  EXPECT_EQ(read_file(dir.file("mok.err")).value_or(""), "");
+  const bool gone = screenshot_with_grid(
+      x, dir, shot, grid,
+      [&](const screenshot& s, const cell_grid& g) {
+        return share_of(s, g, kitty_background, false, 6) == 1;
+      },
+      absence_looks);
+  ASSERT_TRUE(shot);
+  ASSERT_TRUE(grid);
+  EXPECT_TRUE(gone) << "the placement stayed after /C (" << share_of(*shot, *grid, red, false)
+                    << " red); screenshot kept as " << keep(*shot, whole, "kitty-tmux-cleared.png");
+}
+
 // kitty centres its cells in the OS window by default and pins the background to the window's
 // corner: in a window whose size is no whole number of cells the picture must still start on
 // the first cell, found on the screen from the row of blocks.  At font size 9 (cells of 7x17)
