@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "display_format/display_png.h"
-#include "display_format/terminal_picture.h"
 #include "front/run.h"
 #include "graphics/graphics.h"
 #include "os/console.h"
@@ -20,6 +19,7 @@
 #include "paint/marker.h"
 #include "paint/ruled_lines.h"
 #include "paint/star_table.h"
+#include "terminal/terminal_picture.h"
 #include "test_support.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "base64.h"
-#include "display_format/terminal_picture.h"
 #include "terminal/terminal_graphics.h"
+#include "terminal/terminal_picture.h"
 
 namespace {
 

@@ -30,12 +30,12 @@
 
 #include "display_format/display_png.h"
 #include "display_format/png_encode.h"
-#include "display_format/terminal_picture.h"
 #include "mok_process.h"
 #include "os/display_file.h"
 #include "png_reader.h"
 #include "sjis_text.h"
 #include "terminal/terminal_graphics.h"
+#include "terminal/terminal_picture.h"
 
 namespace mok::testing {
 namespace {

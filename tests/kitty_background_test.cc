@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "display_format/terminal_picture.h"
 #include "kitty_session.h"
 #include "mok_process.h"
+#include "terminal/terminal_picture.h"
 #include "terminal_test.h"
 #include "x_terminal.h"
 

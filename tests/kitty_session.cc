@@ -7,7 +7,7 @@
 
 #include <cstdlib>
 
-#include "display_format/terminal_picture.h"
+#include "terminal/terminal_picture.h"
 
 namespace mok::testing {
 

@@ -1,7 +1,7 @@
 #include "display_format/display_png.h"
 
+#include "display_format/plane_png.h"
 #include "display_format/png_encode.h"
-#include "display_format/terminal_picture.h"
 
 namespace mok {
 
@@ -11,7 +11,10 @@ std::vector<uint8_t> encode_display_png(const plane& p, std::string_view painted
   // The plane at its own cell size is the plane itself.  That encoder writes a row that repeats
   // one above (most of a picture of patterns and rules) as one reference, sooner than zlib finds
   // it: 0.2 ms for the sample picture against 0.33 ms with libpng at zlib's level 3.
-  std::vector<uint8_t> png = encode_plane_picture(p, "Display", p.display_on ? "on" : "off");
+  plane_png_layout layout;
+  layout.text_key = "Display";
+  layout.text_value = p.display_on ? "on" : "off";
+  std::vector<uint8_t> png = encode_plane_png(p, layout);
   constexpr std::size_t end_chunk = 12;
   if (png.size() < end_chunk || painted_on.empty()) return png;
   std::vector<uint8_t> end(png.end() - end_chunk, png.end());

@@ -49,6 +49,63 @@ struct display_layout {
   std::vector<std::pair<const uint8_t*, uint32_t>> image;  // the IDAT chunks' bodies, in order
 };
 
+// What walk_chunks has met so far.
+struct chunks_met {
+  bool header = false;
+  bool display = false;
+  bool image_ended = false;
+};
+
+// Takes one whole chunk, its CRC right, into chunks and layout.  False, with the reason, for a
+// chunk that a display file of mok's does not hold there.
+bool take_chunk(const std::string& name, const uint8_t* body, uint32_t length, chunks_met& met,
+                display_chunks& chunks, display_layout& layout, std::string& reason) {
+  if (!met.header && name != "IHDR") {
+    reason = "it does not begin with a PNG header";
+    return false;
+  }
+  if (!layout.image.empty() && name != "IDAT") met.image_ended = true;
+  if (name == "IHDR") {
+    if (met.header || length != sizeof display_header ||
+        std::memcmp(body, display_header, sizeof display_header) != 0) {
+      reason = "it is not a 640x400 picture of 16 colours";
+      return false;
+    }
+    met.header = true;
+  } else if (name == "PLTE") {
+    if (length != 3 * palette_size || layout.palette != nullptr || !layout.image.empty()) {
+      reason = "its palette is not one of 16 colours before the image";
+      return false;
+    }
+    for (uint32_t i = 0; i < length; ++i) {
+      if (body[i] % 17 != 0) {
+        reason = "its palette is not one of 4-bit intensities";
+        return false;
+      }
+    }
+    layout.palette = body;
+  } else if (name == "IDAT") {
+    if (met.image_ended) {
+      reason = "its image data is broken up";
+      return false;
+    }
+    layout.image.emplace_back(body, length);
+  } else if (name == "tEXt") {
+    const std::string text(reinterpret_cast<const char*>(body), length);
+    if (text == std::string("Display\0on", 10) || text == std::string("Display\0off", 11)) {
+      met.display = true;
+      chunks.display_on = text.back() == 'n';
+    } else if (is_painted_date(text)) {
+      chunks.painted_on = text.substr(sizeof painted_key);
+    }
+  } else if ((name[0] & 0x20) == 0) {
+    // A critical chunk that a picture of mok's never holds.
+    reason = "it holds a " + name + " chunk";
+    return false;
+  }
+  return true;
+}
+
 bool walk_chunks(const std::vector<uint8_t>& bytes, display_chunks& chunks, display_layout& layout,
                  std::string& reason) {
   chunks = display_chunks{};
@@ -57,7 +114,7 @@ bool walk_chunks(const std::vector<uint8_t>& bytes, display_chunks& chunks, disp
     reason = "it is not a PNG file";
     return false;
   }
-  bool header = false, display = false, image_ended = false;
+  chunks_met met;
   std::size_t at = 8;
   for (;;) {
     if (bytes.size() - at < 12) {
@@ -78,51 +135,8 @@ bool walk_chunks(const std::vector<uint8_t>& bytes, display_chunks& chunks, disp
     }
     const std::string name(reinterpret_cast<const char*>(type), 4);
     at += 12 + std::size_t{length};
-    if (!header && name != "IHDR") {
-      reason = "it does not begin with a PNG header";
-      return false;
-    }
-    if (!layout.image.empty() && name != "IDAT") image_ended = true;
-    if (name == "IHDR") {
-      if (header || length != sizeof display_header ||
-          std::memcmp(body, display_header, sizeof display_header) != 0) {
-        reason = "it is not a 640x400 picture of 16 colours";
-        return false;
-      }
-      header = true;
-    } else if (name == "PLTE") {
-      if (length != 3 * palette_size || layout.palette != nullptr || !layout.image.empty()) {
-        reason = "its palette is not one of 16 colours before the image";
-        return false;
-      }
-      for (uint32_t i = 0; i < length; ++i) {
-        if (body[i] % 17 != 0) {
-          reason = "its palette is not one of 4-bit intensities";
-          return false;
-        }
-      }
-      layout.palette = body;
-    } else if (name == "IDAT") {
-      if (image_ended) {
-        reason = "its image data is broken up";
-        return false;
-      }
-      layout.image.emplace_back(body, length);
-    } else if (name == "tEXt") {
-      const std::string text(reinterpret_cast<const char*>(body), length);
-      if (text == std::string("Display\0on", 10) || text == std::string("Display\0off", 11)) {
-        display = true;
-        chunks.display_on = text.back() == 'n';
-      } else if (is_painted_date(text)) {
-        chunks.painted_on = text.substr(sizeof painted_key);
-      }
-    } else if (name == "IEND") {
-      break;
-    } else if ((type[0] & 0x20) == 0) {
-      // A critical chunk that a picture of mok's never holds.
-      reason = "it holds a " + name + " chunk";
-      return false;
-    }
+    if (met.header && name == "IEND") break;
+    if (!take_chunk(name, body, length, met, chunks, layout, reason)) return false;
   }
   if (at != bytes.size()) {
     reason = "it goes on after its end";
@@ -132,7 +146,7 @@ bool walk_chunks(const std::vector<uint8_t>& bytes, display_chunks& chunks, disp
     reason = layout.palette == nullptr ? "it has no palette" : "it holds no image";
     return false;
   }
-  if (!display) {
+  if (!met.display) {
     reason = "it does not say whether the display is on";
     return false;
   }

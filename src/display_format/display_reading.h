@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "display_format/terminal_picture.h"
 #include "graphics/plane.h"
 
 namespace mok {

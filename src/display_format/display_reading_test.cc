@@ -9,6 +9,7 @@
 #include <random>
 
 #include "display_format/display_png.h"
+#include "display_format/plane_png.h"
 #include "display_format/png_encode.h"
 #include "mok_process.h"
 #include "png_reader.h"
@@ -124,8 +125,12 @@ std::vector<uint8_t> bomb(std::size_t n) {
 // the picture it holds.
 TEST(DisplayReading, ACopyKeptByAnOlderRunIsPassedOver) {
   const plane p = random_plane(true);
-  const std::vector<uint8_t> png = testing::with_kept_copy(
-      encode_display_png(p, "2026-12-20"), 10, 19, 3, encode_terminal_picture(p, {10, 19}, true));
+  plane_png_layout copy;
+  copy.cell = {10, 19};
+  copy.transparent_margin = true;
+  copy.black_clear = true;
+  const std::vector<uint8_t> png = testing::with_kept_copy(encode_display_png(p, "2026-12-20"), 10,
+                                                           19, 3, encode_plane_png(p, copy));
   display_chunks chunks;
   std::string reason;
   ASSERT_TRUE(check_display_png(png, chunks, reason)) << reason;

@@ -9,10 +9,10 @@
 
 #include "display_format/display_png.h"
 #include "display_format/png_encode.h"
-#include "display_format/terminal_picture.h"
 #include "mok_process.h"
 #include "png_reader.h"
 #include "terminal/terminal_graphics.h"
+#include "terminal/terminal_picture.h"
 
 namespace mok {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "display_format/terminal_picture.h"
+#include "terminal/terminal_picture.h"
 
 namespace mok {
 

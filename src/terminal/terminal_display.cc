@@ -4,11 +4,11 @@
 
 #include <optional>
 
-#include "display_format/terminal_picture.h"
 #include "terminal/kitty_config.h"
 #include "terminal/kitty_socket.h"
 #include "terminal/kitty_windows.h"
 #include "terminal/process_tty.h"
+#include "terminal/terminal_picture.h"
 #include "terminal/x_window.h"
 
 namespace mok {

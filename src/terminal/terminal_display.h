@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "display_format/terminal_picture.h"
 #include "graphics/plane.h"
 #include "os/console.h"
 #include "terminal/terminal_graphics.h"
+#include "terminal/terminal_picture.h"
 
 namespace mok {
 

@@ -1,4 +1,4 @@
-#include "display_format/terminal_picture.h"
+#include "terminal/terminal_picture.h"
 
 #include <gtest/gtest.h>
 
@@ -192,7 +192,7 @@ TEST(TerminalPicture, BlackIsTransparentForTerminalsOnly) {
     }
   }
   const std::optional<indexed_picture> display =
-      read_indexed_png(encode_plane_picture(p, "Display", "on"));
+      read_indexed_png(encode_display_png(p));
   ASSERT_TRUE(display);
   for (const auto& entry : display->palette) EXPECT_EQ(entry.alpha, 255);
 }

@@ -1,0 +1,62 @@
+// The plane as an indexed-colour PNG, at its own cell size (the display file's picture) or scaled
+// to a terminal's cells, so that each of the 80x25 text cells of 8x16 plane pixels covers one
+// cell of the terminal, pixel for pixel, and no colour is blended on the way.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "display_format/png_encode.h"
+#include "graphics/plane.h"
+
+namespace mok {
+
+// One text cell, in image pixels.
+struct cell_size {
+  int width = 8;
+  int height = 16;
+  bool operator==(const cell_size& o) const { return width == o.width && height == o.height; }
+};
+
+// The plane's own cell, which needs no scaling.
+constexpr cell_size plane_cell{8, 16};
+
+// The largest cell taken as a terminal's: far beyond any font on any screen, and it keeps the
+// image within a few tens of megabytes.
+constexpr int max_cell_width = 64;
+constexpr int max_cell_height = 128;
+
+// The largest offset of the first cell from a picture's corner: a terminal's margin is a few
+// pixels.
+constexpr int max_cell_offset = 256;
+
+// Which plane pixel, across a cell of `plane_pixels`, the screen pixel at `offset` of a terminal
+// cell of `screen_pixels` shows: the one under the centre of the screen pixel, so that a cell
+// grown by a pixel doubles one of its middle rows rather than its first, where rules lie.
+int plane_offset(int offset, int screen_pixels, int plane_pixels);
+
+// The 16 palette slots as 8-bit colours: each 4-bit intensity v becomes 17 v.
+std::vector<png_rgb> png_palette_of(const plane& p);
+
+// Whether slot's colour is black, which the machine's screen showed as no light at all.
+bool is_black(const plane& p, int slot);
+
+// How the plane lies in the image.
+struct plane_png_layout {
+  cell_size cell = plane_cell;  // one outside 1..max_cell_width x 1..max_cell_height is plane_cell
+  // One more column and row, transparent, at the right and bottom edges.
+  bool transparent_margin = false;
+  // Transparent columns before the first cell and rows above it, each 0..max_cell_offset.
+  int left = 0;
+  int top = 0;
+  bool black_clear = false;  // every black slot transparent
+  // One uncompressed tEXt chunk before the image data, where given.
+  const char* text_key = nullptr;
+  const char* text_value = nullptr;
+};
+
+// The PNG of the plane laid out so: 4 bits a pixel, the palette the plane's, but where all
+// sixteen slots are used and a transparent one is needed besides, which takes 8 bits.
+std::vector<uint8_t> encode_plane_png(const plane& p, plane_png_layout layout);
+
+}  // namespace mok
