@@ -46,11 +46,7 @@ TEST_F(KittyBackground, StaysBehindEditorsClearAndScrolling) {
       "\nclear\nseq 1 300\necho scrolled\nawait go-clear\n" + quoted(MOK_BINARY) +
       " /C\necho cleared\n" + stay_open;
   kitty_session term(x, dir, kitty, script);
-  ASSERT_TRUE(wait_until([&] { return read_file(dir.file("status")) || !term.running(); },
-                         std::chrono::duration_cast<milliseconds>(start_timeout)))
-      << tail_of(dir.file("kitty.log"));
-  if (!term.running())
-    GTEST_SKIP() << "kitty did not run under Xvfb: " << tail_of(dir.file("kitty.log"));
+  if (const std::string why = term.started(dir.file("status")); !why.empty()) GTEST_SKIP() << why;
 
   EXPECT_EQ(read_file(dir.file("status")).value_or(""), "0\n");
   EXPECT_EQ(read_file(dir.file("mok.err")).value_or(""), "");
@@ -124,12 +120,8 @@ TEST_F(KittyBackground, APaintAndAClearInOneOSWindowReachTheOther) {
                                         " ]; do sleep 0.05; done\nprintf '\\033[2J'\n" +
                                         text_row_command() + "\n" + stay_open);
   kitty_session term(x, dir, kitty, script);
-  ASSERT_TRUE(
-      wait_until([&] { return read_file(dir.file("window-size")).has_value() || !term.running(); },
-                 std::chrono::duration_cast<milliseconds>(start_timeout)));
-  if (!term.running()) {
-    GTEST_SKIP() << "kitty did not run under Xvfb: " << tail_of(dir.file("kitty.log"));
-  }
+  if (const std::string why = term.started(dir.file("window-size")); !why.empty())
+    GTEST_SKIP() << why;
   ASSERT_TRUE(term.remote({"launch", "--type=os-window", "sh", dir.file("second.sh")}))
       << tail_of(dir.file("remote.out"));
   ASSERT_TRUE(term.shows("second", 2)) << "the second window never showed";
@@ -176,13 +168,7 @@ TEST_F(KittyBackground, OverTheTerminalWhereTheUserChoseIt) {
   // Remote control over the terminal; the socket is there for the test's own `kitty @`.
   kitty_session term(x, dir, kitty, script,
                      {"allow_remote_control=yes", "listen_on=unix:" + dir.file("kitty")});
-  ASSERT_TRUE(
-      wait_until([&] { return read_file(dir.file("typed")).has_value() || !term.running(); },
-                 std::chrono::duration_cast<milliseconds>(start_timeout)))
-      << tail_of(dir.file("kitty.log"));
-  if (!term.running()) {
-    GTEST_SKIP() << "kitty did not run under Xvfb: " << tail_of(dir.file("kitty.log"));
-  }
+  if (const std::string why = term.started(dir.file("typed")); !why.empty()) GTEST_SKIP() << why;
   EXPECT_EQ(read_file(dir.file("status")).value_or(""), "0\n");
   EXPECT_EQ(read_file(dir.file("mok.err")).value_or(""), "");
   EXPECT_EQ(read_file(dir.file("typed")).value_or(""), "") << "bytes left in the shell's input";
@@ -221,12 +207,7 @@ TEST_F(KittyBackground, InsideTmuxThroughTheSocketWithNothingShownAsText) {
                              " new-session -x 80 -y 25 sh " + quoted(dir.file("inner.sh")) + "\n" +
                              stay_open;
   kitty_session term(x, dir, kitty, script);
-  ASSERT_TRUE(
-      wait_until([&] { return read_file(dir.file("typed")).has_value() || !term.running(); },
-                 std::chrono::duration_cast<milliseconds>(start_timeout)))
-      << tail_of(dir.file("kitty.log"));
-  if (!term.running())
-    GTEST_SKIP() << "kitty did not run under Xvfb: " << tail_of(dir.file("kitty.log"));
+  if (const std::string why = term.started(dir.file("typed")); !why.empty()) GTEST_SKIP() << why;
 
   EXPECT_EQ(read_file(dir.file("status")).value_or(""), "0\n0\n");
   EXPECT_EQ(read_file(dir.file("mok.err")).value_or(""), "");
@@ -341,11 +322,7 @@ TEST_F(KittyBackground, OnTheCellsInEveryWindowSize) {
                         "placement_strategy=center", "font_size=9",
                         "initial_window_width=" + std::to_string(c.width),
                         "initial_window_height=" + std::to_string(c.height)});
-    ASSERT_TRUE(wait_until([&] { return read_file(run.file("status")) || !term.running(); },
-                           std::chrono::duration_cast<milliseconds>(start_timeout)))
-        << tail_of(run.file("kitty.log"));
-    if (!term.running())
-      GTEST_SKIP() << "kitty did not run under Xvfb: " << tail_of(run.file("kitty.log"));
+    if (const std::string why = term.started(run.file("status")); !why.empty()) GTEST_SKIP() << why;
     EXPECT_EQ(read_file(run.file("status")).value_or(""), "0\n");
     EXPECT_EQ(read_file(run.file("mok.err")).value_or(""), "");
     auto w = read_window_size(run.file("window-size"));
@@ -397,12 +374,10 @@ TEST_F(KittyBackground, NoSettingsLeavesALightBackgroundAsItIs) {
                      {"allow_remote_control=socket-only", "listen_on=unix:" + run.file("kitty")});
     }
     kitty_session term(x, run, kitty, script, options);
-    ASSERT_TRUE(wait_until(
-        [&] { return read_file(run.file("status")).value_or("").size() == 4 || !term.running(); },
-        std::chrono::duration_cast<milliseconds>(start_timeout)))
-        << tail_of(run.file("kitty.log"));
-    if (!term.running())
-      GTEST_SKIP() << "kitty did not run under Xvfb: " << tail_of(run.file("kitty.log"));
+    if (const std::string why =
+            term.started([&] { return read_file(run.file("status")).value_or("").size() == 4; });
+        !why.empty())
+      GTEST_SKIP() << why;
     EXPECT_EQ(read_file(run.file("status")).value_or(""), "0\n0\n");
     EXPECT_EQ(read_file(run.file("mok.err")).value_or(""), "");
     std::optional<screenshot> shot;
@@ -443,11 +418,7 @@ TEST_F(KittyBackground, AnXtermStartedFromKittyLeavesKittyAlone) {
                              " &\nawait status\nprintf '\\033[2J'\n" + text_row_command() + "\n" +
                              stay_open;
   kitty_session term(x, dir, kitty, script);
-  ASSERT_TRUE(wait_until([&] { return read_file(dir.file("status")) || !term.running(); },
-                         std::chrono::duration_cast<milliseconds>(start_timeout)))
-      << tail_of(dir.file("kitty.log"));
-  if (!term.running())
-    GTEST_SKIP() << "kitty did not run under Xvfb: " << tail_of(dir.file("kitty.log"));
+  if (const std::string why = term.started(dir.file("status")); !why.empty()) GTEST_SKIP() << why;
   EXPECT_NE(read_file(dir.file("xterm-env")).value_or("").find("KITTY_LISTEN_ON=unix:"),
             std::string::npos)
       << "the xterm did not inherit kitty's socket: nothing tested";

@@ -60,6 +60,17 @@ comparison compare(const screenshot& shot, const display_image& display, const w
   return c;
 }
 
+std::string kitty_session::started(const std::function<bool()>& ready) {
+  const bool got = wait_until([&] { return ready() || !running(); },
+                              std::chrono::duration_cast<std::chrono::milliseconds>(start_timeout));
+  const std::string log = tail_of(dir_.file("kitty.log"));
+  if (!running()) return "kitty did not run under Xvfb: " + log;
+  if (got) return "";
+  ADD_FAILURE() << "kitty's script did not get so far within " << start_timeout.count()
+                << " s: " << log;
+  return "the script never got so far";
+}
+
 std::optional<window_size> kitty_session::size_of(int window) {
   if (!remote({"ls"})) return std::nullopt;
   const std::string out = dir_.file("window-pid");

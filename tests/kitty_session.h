@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -46,6 +47,15 @@ class kitty_session {
   }
 
   bool running() { return process_->started() && !process_->status(); }
+
+  // Waits until the script has got as far as `ready` says, start_timeout at the most: an empty
+  // string once it has; else the reason to end the test with, a skip where kitty ended (it does
+  // not run under this Xvfb) and a failure, recorded here, where the wait ran out.
+  std::string started(const std::function<bool()>& ready);
+  // The same for a script that has got as far once it has written `path`.
+  std::string started(const std::string& path) {
+    return started([&] { return read_file(path).has_value(); });
+  }
 
   // The address kitty listens on: the configured path and its process id (a kitty that takes
   // remote control over its terminal only still listens there for the test's own client).

@@ -44,12 +44,7 @@ TEST_F(KittyShow, EveryWindowShowsTheDisplayAtItsOwnCellSize) {
   write_file(dir.file("second.sh"), second);
 
   kitty_session term(x, dir, kitty, first);
-  ASSERT_TRUE(
-      wait_until([&] { return read_file(dir.file("status")).has_value() || !term.running(); },
-                 std::chrono::duration_cast<milliseconds>(start_timeout)));
-  if (!term.running()) {
-    GTEST_SKIP() << "kitty did not run under Xvfb: " << tail_of(dir.file("kitty.log"));
-  }
+  if (const std::string why = term.started(dir.file("status")); !why.empty()) GTEST_SKIP() << why;
   ASSERT_EQ(read_file(dir.file("status")).value_or(""), "0\n")
       << read_file(dir.file("mok.err")).value_or("");
   const auto display = read_display_file(dir.file("screen.png"));
