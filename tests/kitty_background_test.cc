@@ -194,8 +194,10 @@ TEST_F(KittyBackground, InsideTmuxThroughTheSocketWithNothingShownAsText) {
   // then with the cell placement forced, which tmux (without allow-passthrough) must swallow.
   write_file(dir.file("tmux.conf"), "set -g status off\nset -g default-terminal screen\n");
   const std::string tmux_at = quoted(tmux) + " -S " + quoted(dir.file("tmux.sock"));
+  // mok finds kitty's window through tmux's clients, so it runs once kitty's has attached.
   const std::string inner =
-      tmux_at + " display -p '#{pane_title}' >" + quoted(dir.file("title-before")) + "\n" +
+      tmux_client_command(dir.file("tmux.sock")) + "\n" + tmux_at +
+      " display -p '#{pane_title}' >" + quoted(dir.file("title-before")) + "\n" +
       quoted(MOK_BINARY) + " " + paper_options + " 2>" + quoted(dir.file("mok.err")) +
       "\necho $? >>" + quoted(dir.file("status")) + "\nMOK_TERMINAL_GRAPHICS=cells " +
       quoted(MOK_BINARY) + " " + paper_options + " 2>>" + quoted(dir.file("mok.err")) +
