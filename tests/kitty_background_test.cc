@@ -264,11 +264,7 @@ TEST_F(KittyBackground, InsideTmuxClearTakesAwayAPlacementSentThrough) {
                              " new-session -x 80 -y 25 sh " + quoted(dir.file("inner.sh")) + "\n" +
                              stay_open;
   kitty_session term(x, dir, kitty, script, {"allow_remote_control=no"});
-  ASSERT_TRUE(wait_until([&] { return read_file(dir.file("status")) || !term.running(); },
-                         std::chrono::duration_cast<milliseconds>(start_timeout)))
-      << tail_of(dir.file("kitty.log"));
-  if (!term.running())
-    GTEST_SKIP() << "kitty did not run under Xvfb: " << tail_of(dir.file("kitty.log"));
+  if (const std::string why = term.started(dir.file("status")); !why.empty()) GTEST_SKIP() << why;
   std::optional<screenshot> shot;
   std::optional<cell_grid> grid;
   const bool placed = screenshot_with_grid(
