@@ -7,10 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "display_format/display_png.h"
 #include "display_format/display_reading.h"
 #include "front/daily.h"
-#include "front/escape_control.h"
+#include "front/finish_run.h"
 #include "front/long_options.h"
 #include "front/run.h"
 #include "front/show_display.h"
@@ -21,7 +20,6 @@
 #include "os/text_encoding.h"
 #include "os/text_file.h"
 #include "os/user_dirs.h"
-#include "terminal/terminal_display.h"
 
 namespace {
 
@@ -107,29 +105,12 @@ outside_world read_outside_world(bool with_settings) {
   return w;
 }
 
-// The picture that ends the run could not be kept: one line says which file and why.  A run
-// that was to leave the display blank and off (/C, the parameter error) says so.
-void report_display_not_kept(const std::string& path, const std::string& reason, bool display_on,
-                             bool place_found, mok::locale_charset charset) {
-  if (path.empty()) {
-    std::fprintf(stderr, "mok: there is no place for the display file: %s; set MOK_SCREEN\n",
-                 reason.c_str());
-    return;
-  }
-  // A path the system refuses for its length may be any length: its start says enough.
-  constexpr std::size_t shown_bytes = 1024;
-  std::string shown = mok::escape_control_bytes(path.substr(0, shown_bytes), charset);
-  if (path.size() > shown_bytes) shown += "...";
-  if (display_on && !place_found) {
-    std::fprintf(stderr, "mok: cannot use %s as the display file: %s\n", shown.c_str(),
-                 reason.c_str());
-  } else if (display_on) {
-    std::fprintf(stderr, "mok: cannot write the display file %s: %s\n", shown.c_str(),
-                 reason.c_str());
-  } else {
-    std::fprintf(stderr, "mok: cannot leave the display file %s blank and off: %s\n", shown.c_str(),
-                 reason.c_str());
-  }
+// An option used wrongly: the line goes to standard error as every diagnostic does, through a
+// console that sends nothing to the terminal (the line is ASCII, the same in every locale).
+int misused(const char* line) {
+  mok::console con(-1, stdout, mok::locale_charset::single_byte, stderr);
+  con.print_error(line);
+  return 1;
 }
 
 // Runs the painting sequence on the arguments, keeps the picture in the display file and shows
@@ -147,45 +128,18 @@ int paint(const outside_world& world, int argc, const char* const* argv, bool ke
   mok::console con(mok::console::open_control_device(world.console_device), stdout, world.charset,
                    stderr);
   if (keep_text) con.keep_screen_text();
-  mok::display_check display;
-  bool display_looked_at = false;
+  // What the graphics system's start found of the display file, where it looked.
+  std::optional<mok::display_check> display;
   mok::graphics gfx(con, [&] {
     display = mok::prepare_display_file(screen_path);
-    display_looked_at = true;
-    return display.state == mok::display_state::ready;
+    return display->state == mok::display_state::ready;
   });
 
   const mok::clock_fn today = [&world] { return world.today; };
-  int status = mok::run(static_cast<int>(args.size()), arg_texts.data(), con, gfx, today,
-                        world.settings);
-
-  // A run that started the graphics system keeps its picture, whole or not at all.
-  if (gfx.started()) {
-    // Where the console is a terminal that can show images beneath its text, the picture goes
-    // there too, or is taken away when the display was switched off.
-    const mok::plane& screen = gfx.screen();
-    const mok::terminal_env& terminal = world.terminal;
-    mok::terminal_pictures pictures(mok::console_cell(con), [&screen] { return &screen; });
-    // The day goes with the picture, so that --daily knows whether today's was painted.
-    const std::vector<uint8_t> png =
-        mok::encode_display_png(screen, mok::calendar_date(world.today));
-    const mok::save_result saved = mok::write_display_file(screen_path, png);
-    if (!saved.ok) {
-      mok::remove_folders_made(display);
-      report_display_not_kept(screen_path, saved.reason, screen.display_on, true, world.charset);
-      if (status == 0) status = 2;
-    }
-    mok::show_on_terminal(con, screen.display_on, pictures, terminal);
-    mok::show_background_colour(con, screen.display_on, screen.palette[0], terminal);
-  } else if (display_looked_at && (status == 1 || status == mok::bgi_error_status)) {
-    // The graphics system could not start for want of a place for the picture, or of one this
-    // process can write.  A run that ended with status 1 after trying it was /C or the parameter
-    // error, whose blank display the last picture now stands in for; one that was to paint ended
-    // with the library's error.
-    report_display_not_kept(screen_path, display.reason, status != 1,
-                            display.state == mok::display_state::unwritable, world.charset);
-  }
-  return status;
+  const int status = mok::run(static_cast<int>(args.size()), arg_texts.data(), con, gfx, today,
+                              world.settings);
+  return mok::finish_run(con, gfx, status, display,
+                         {screen_path, world.terminal, mok::calendar_date(world.today)});
 }
 
 }  // namespace
@@ -211,15 +165,13 @@ int main(int argc, char** argv) {
     case mok::show_request::none:
       break;
     case mok::show_request::show_misused:
-      std::fputs("mok: --show takes no other argument; see 'mok --help'\n", stderr);
-      return 1;
+      return misused("mok: --show takes no other argument; see 'mok --help'\n");
     case mok::show_request::daily_misused:
-      std::fputs("mok: --daily takes no other argument; see 'mok --help'\n", stderr);
-      return 1;
+      return misused("mok: --daily takes no other argument; see 'mok --help'\n");
     case mok::show_request::show: {
       const outside_world world = read_outside_world(false);
       mok::console con(mok::console::open_control_device(world.console_device), stdout,
-                       world.charset);
+                       world.charset, stderr);
       return mok::show_display(world.screen_path, con, world.terminal);
     }
     case mok::show_request::daily: {
@@ -232,7 +184,7 @@ int main(int argc, char** argv) {
         return paint(world, 1, program_only, true);
       }
       mok::console con(mok::console::open_control_device(world.console_device), stdout,
-                       world.charset);
+                       world.charset, stderr);
       return mok::show_display(shown, world.screen_path, con, world.terminal);
     }
   }

@@ -1,7 +1,5 @@
 #include "front/show_display.h"
 
-#include <cstdio>
-
 #include "display_format/display_reading.h"
 #include "front/escape_control.h"
 #include "terminal/terminal_display.h"
@@ -11,11 +9,10 @@ namespace mok {
 namespace {
 
 // The reason may carry bytes of the file, such as a chunk's name.
-int not_a_picture(const std::string& screen_path, const std::string& reason,
-                  locale_charset charset) {
-  std::fprintf(stderr, "mok: the display file %s is not a picture of mok's: %s\n",
-               escape_control_bytes(screen_path, charset).c_str(),
-               escape_control_bytes(reason, charset).c_str());
+int not_a_picture(console& con, const std::string& screen_path, const std::string& reason) {
+  con.print_error("mok: the display file " + escape_control_bytes(screen_path, con.charset()) +
+                  " is not a picture of mok's: " + escape_control_bytes(reason, con.charset()) +
+                  "\n");
   return 2;
 }
 
@@ -28,7 +25,7 @@ int show_display(const std::string& screen_path, console& con, const terminal_en
 int show_display(const display_reading& r, const std::string& screen_path, console& con,
                  const terminal_env& env) {
   if (r.what == display_reading::result::not_a_picture)
-    return not_a_picture(screen_path, r.reason, con.charset());
+    return not_a_picture(con, screen_path, r.reason);
 
   // Every picture sent is made anew from the plane, which the whole file has been checked to
   // hold: the file's own bytes may carry chunks of any size besides, and a copy it keeps for the

@@ -33,7 +33,7 @@ show_run show(const std::string& screen_path, const char* way = "cells") {
   env.choice = way;
   {
     console con(::open(device.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600), stdout,
-                locale_charset::single_byte);
+                locale_charset::single_byte, stderr);
     ::testing::internal::CaptureStderr();
     ::testing::internal::CaptureStdout();
     r.status = show_display(screen_path, con, env);

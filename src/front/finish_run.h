@@ -1,0 +1,31 @@
+// The end of a painting run, after the painting: the picture kept in the display file and shown
+// on the console's terminal, or what kept it from being kept said on standard error.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "graphics/graphics.h"
+#include "os/console.h"
+#include "os/display_file.h"
+#include "terminal/terminal_graphics.h"
+
+namespace mok {
+
+// What the end of the run is handed from outside.
+struct run_end {
+  std::string screen_path;  // the display file
+  terminal_env terminal;    // what chooses how the terminal shows the picture
+  std::string painted_on;   // the run's local date, "2026-12-20", kept with the picture
+};
+
+// A run that started the graphics system keeps its picture in the display file, whole or not at
+// all, and shows it on the console's terminal (or takes it away there when the display was
+// switched off); where the file could not be written, one line on standard error says which
+// and why, the folders made for it go again and a status of 0 becomes 2.  A run that looked at
+// the display file (display holds what it found) but could not start the graphics system there
+// says why.  Returns the run's status.
+int finish_run(console& con, const graphics& gfx, int status, std::optional<display_check>& display,
+               const run_end& end);
+
+}  // namespace mok
