@@ -30,6 +30,7 @@
 
 #include "display_format/display_png.h"
 #include "display_format/png_encode.h"
+#include "escape_sequences.h"
 #include "mok_process.h"
 #include "os/display_file.h"
 #include "png_reader.h"
@@ -1392,29 +1393,6 @@ TEST(BadInput, ControlBytesInOutsideTextInEachLocale) {
       }
     }
   }
-}
-
-// Whether a terminal given these bytes stands outside every string (DCS, APC, OSC) and escape
-// sequence at their end.
-bool outside_every_sequence(const std::string& bytes) {
-  enum { ground, escape, csi, text, text_escape } at = ground;
-  bool osc = false;
-  for (const char c : bytes) {
-    if (at == ground) {
-      if (c == '\x1b') at = escape;
-    } else if (at == escape) {
-      osc = c == ']';
-      at = c == '[' ? csi : c == 'P' || c == '_' || c == ']' ? text : c == '\x1b' ? escape : ground;
-    } else if (at == csi) {
-      if (c >= 0x40 && c <= 0x7e) at = ground;
-    } else if (at == text) {
-      if (c == '\x1b') at = text_escape;
-      if (c == '\a' && osc) at = ground;
-    } else {
-      at = c == '\\' ? ground : text;
-    }
-  }
-  return at == ground;
 }
 
 // A signal that ends --show while its picture goes to a terminal that reads slowly (the test,

@@ -2,34 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "escape_sequences.h"
 #include "terminal/terminal_graphics.h"
 
 namespace mok {
 namespace {
-
-// Where a terminal stands after bytes, for the checks below: true when outside every string and
-// sequence.  Written apart from the code under test, after ECMA-48: a string (DCS, APC, OSC) ends
-// at ESC \ (an OSC also at BEL), a CSI at its final byte, any other escape at its next byte.
-bool outside_every_sequence(const std::string& bytes) {
-  enum { ground, escape, csi, text, text_escape } at = ground;
-  bool osc = false;
-  for (const char c : bytes) {
-    if (at == ground) {
-      if (c == '\x1b') at = escape;
-    } else if (at == escape) {
-      osc = c == ']';
-      at = c == '[' ? csi : c == 'P' || c == '_' || c == ']' ? text : c == '\x1b' ? escape : ground;
-    } else if (at == csi) {
-      if (c >= 0x40 && c <= 0x7e) at = ground;
-    } else if (at == text) {
-      if (c == '\x1b') at = text_escape;
-      if (c == '\a' && osc) at = ground;
-    } else {
-      at = c == '\\' ? ground : text;
-    }
-  }
-  return at == ground;
-}
 
 // tmux's side of its passthrough: what it passes on of each DCS "tmux;", ESCs undoubled; false
 // when the bytes end inside one or hold anything else.
@@ -91,9 +68,10 @@ TEST(UnfinishedSequence, EveryCutIsEnded) {
         if (tmux) {
           std::string passed;
           ASSERT_TRUE(through_tmux(ended, passed)) << "cut at " << cut << " of " << all.size();
-          ASSERT_TRUE(outside_every_sequence(passed)) << "cut at " << cut;
+          ASSERT_TRUE(testing::outside_every_sequence(passed)) << "cut at " << cut;
         } else {
-          ASSERT_TRUE(outside_every_sequence(ended)) << "cut at " << cut << " of " << all.size();
+          ASSERT_TRUE(testing::outside_every_sequence(ended))
+              << "cut at " << cut << " of " << all.size();
         }
       }
     }
