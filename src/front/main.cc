@@ -136,8 +136,8 @@ int paint(const outside_world& world, int argc, const char* const* argv, bool ke
   });
 
   const mok::clock_fn today = [&world] { return world.today; };
-  const int status = mok::run(static_cast<int>(args.size()), arg_texts.data(), con, gfx, today,
-                              world.settings);
+  const int status =
+      mok::run(static_cast<int>(args.size()), arg_texts.data(), con, gfx, today, world.settings);
   return mok::finish_run(con, gfx, status, display,
                          {screen_path, world.terminal, mok::calendar_date(world.today)});
 }

@@ -21,76 +21,10 @@
 #include "fake_kitty.h"
 #include "mok_process.h"
 #include "png_reader.h"
+#include "pseudo_terminal.h"
 
 namespace mok {
 namespace {
-
-// A pseudo-terminal of a given window size standing for the console's terminal; what is sent to
-// it is collected from the other side as it comes, so that no write waits.
-class pseudo_terminal {
- public:
-  pseudo_terminal(int columns, int rows, int x_pixels, int y_pixels) {
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    EXPECT_GE(master_, 0);
-    ::grantpt(master_);
-    ::unlockpt(master_);
-    terminal_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    EXPECT_GE(terminal_, 0);
-    termios raw{};
-    ::tcgetattr(terminal_, &raw);
-    ::cfmakeraw(&raw);
-    ::tcsetattr(terminal_, TCSANOW, &raw);
-    winsize ws{static_cast<unsigned short>(rows), static_cast<unsigned short>(columns),
-               static_cast<unsigned short>(x_pixels), static_cast<unsigned short>(y_pixels)};
-    ::ioctl(terminal_, TIOCSWINSZ, &ws);
-    reader_ = std::thread([this] {
-      char buffer[4096];
-      // Polled, so that the destructor can end a reader whose terminal side never closes.
-      while (!stop_) {
-        pollfd p{master_, POLLIN, 0};
-        if (::poll(&p, 1, 50) == 0) continue;
-        const ssize_t n = ::read(master_, buffer, sizeof buffer);
-        const std::lock_guard<std::mutex> lock(mutex_);
-        if (n <= 0) {
-          // The terminal side has closed and all it was sent has been read.
-          ended_ = true;
-          seen_end_.notify_all();
-          return;
-        }
-        received_.append(buffer, static_cast<std::size_t>(n));
-      }
-    });
-  }
-  ~pseudo_terminal() {
-    if (terminal_ >= 0) ::close(terminal_);
-    stop_ = true;
-    reader_.join();
-    ::close(master_);
-  }
-  // The console takes the terminal side and closes it when it goes.
-  int take_terminal() {
-    const int fd = terminal_;
-    terminal_ = -1;
-    return fd;
-  }
-  // What arrived, once the console has gone and the reader has seen the end, or what arrived
-  // within a deadline for a terminal side that is still open.
-  std::string received() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    seen_end_.wait_for(lock, std::chrono::seconds(10), [this] { return ended_; });
-    return received_;
-  }
-
- private:
-  int master_ = -1;
-  int terminal_ = -1;
-  std::thread reader_;
-  std::atomic<bool> stop_{false};
-  std::mutex mutex_;
-  std::condition_variable seen_end_;
-  bool ended_ = false;
-  std::string received_;
-};
 
 // The picture carried by a cell placement (its APC payloads) or by background messages (their
 // data fields), decoded.
@@ -134,7 +68,7 @@ outcome show(const plane& p, terminal_env env, const std::string& answer, int x_
   std::optional<testing::answering_kitty> kitty;
   if (answer != "no socket") kitty.emplace(path, answer, windows);
   if (env.kitty_listen_on.empty()) env.kitty_listen_on = "unix:" + path;
-  pseudo_terminal tty(80, 25, x_pixels, y_pixels);
+  testing::pseudo_terminal tty(80, 25, x_pixels, y_pixels);
   {
     console con(tty.take_terminal(), stdout, locale_charset::single_byte);
     terminal_pictures pictures(console_cell(con), [&p] { return &p; });
@@ -318,7 +252,7 @@ TEST(TerminalDisplay, TheBackgroundColourOrTheTerminalsOwn) {
   };
   for (const test_case& c : cases) {
     SCOPED_TRACE(c.name);
-    pseudo_terminal tty(80, 25, 0, 0);
+    testing::pseudo_terminal tty(80, 25, 0, 0);
     {
       console con(tty.take_terminal(), stdout, locale_charset::single_byte);
       show_background_colour(con, c.display_on, c.background, c.env);
