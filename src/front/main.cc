@@ -1,7 +1,9 @@
 // mok: paints a still background picture on the graphics plane, behind the text screen.
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -105,12 +107,12 @@ outside_world read_outside_world(bool with_settings) {
   return w;
 }
 
-// An option used wrongly: the line goes to standard error as every diagnostic does, through a
-// console that sends nothing to the terminal (the line is ASCII, the same in every locale).
-int misused(const char* line) {
+// A line on standard error from before the run has a console of its own: it goes as every
+// diagnostic does, through a console that sends nothing to the terminal (these lines are ASCII,
+// the same in every locale, as is strerror's text before the locale is read).
+void say_error(const std::string& line) {
   mok::console con(-1, stdout, mok::locale_charset::single_byte, stderr);
   con.print_error(line);
-  return 1;
 }
 
 // Runs the painting sequence on the arguments, keeps the picture in the display file and shows
@@ -149,7 +151,7 @@ int main(int argc, char** argv) {
   if (const std::optional<std::string> text = mok::long_option_text(argc, argv)) {
     std::fputs(text->c_str(), stdout);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-      std::perror("mok: standard output");
+      say_error(std::string("mok: standard output: ") + std::strerror(errno) + "\n");
       return 1;
     }
     return 0;
@@ -165,9 +167,11 @@ int main(int argc, char** argv) {
     case mok::show_request::none:
       break;
     case mok::show_request::show_misused:
-      return misused("mok: --show takes no other argument; see 'mok --help'\n");
+      say_error("mok: --show takes no other argument; see 'mok --help'\n");
+      return 1;
     case mok::show_request::daily_misused:
-      return misused("mok: --daily takes no other argument; see 'mok --help'\n");
+      say_error("mok: --daily takes no other argument; see 'mok --help'\n");
+      return 1;
     case mok::show_request::show: {
       const outside_world world = read_outside_world(false);
       mok::console con(mok::console::open_control_device(world.console_device), stdout,
