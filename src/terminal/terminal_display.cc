@@ -88,7 +88,9 @@ socket_result show_over_socket(console& con, bool display_on, terminal_pictures&
                                const terminal_env& env, const terminal_plan& plan, kitty_wait wait,
                                kitty_reach reach) {
   const std::optional<std::string> listed = kitty_remote_answer(
-      plan.socket_address, kitty_ls_message(), kitty_list_limit, max_list_answer);
+      plan.socket_address, kitty_ls_message(),
+      wait == kitty_wait::for_answer ? kitty_list_limit : kitty_unanswered_list_limit,
+      max_list_answer);
   if (!listed) return socket_result::no_answer;
   const std::optional<std::vector<kitty_os_window>> windows = read_kitty_ls(*listed);
   if (!windows) return socket_result::no_answer;

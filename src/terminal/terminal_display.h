@@ -17,11 +17,15 @@
 namespace mok {
 
 // The longest a run waits on kitty's socket for its answer to the background, connecting and
-// answering together.
-constexpr std::chrono::milliseconds kitty_answer_limit{500};
-// The same for its list of windows, asked first: the first command a kitty gets after it
-// started takes it 0.3 to 0.5 s (later ones about 10 ms).
-constexpr std::chrono::milliseconds kitty_list_limit{1000};
+// answering together. A kitty on a loaded machine answers late, and a run that gave up sooner
+// went on to the next way while kitty had not yet taken the background: at a load of 20 on 15
+// cores, 3 of 48 parallel runs of the kitty tests with half a second, none of 40 with 5 s.
+constexpr std::chrono::milliseconds kitty_answer_limit{5000};
+// The same for its list of windows, asked first (the first command a kitty gets after it started
+// takes it 0.3 to 0.5 s, later ones about 10 ms): as long for a run that waits for the answer; a
+// second for one that does not, the run at every shell start.
+constexpr std::chrono::milliseconds kitty_list_limit{5000};
+constexpr std::chrono::milliseconds kitty_unanswered_list_limit{1000};
 
 // Whether the background sent over kitty's socket waits for kitty's answer: a painting run
 // does (a refusal then sends the picture over the terminal instead); a run at every shell start
