@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "display_format/display_png.h"
 #include "display_format/display_reading.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <random>
 
-#include "display_format/display_png.h"
 #include "display_format/plane_png.h"
 #include "display_format/png_encode.h"
 #include "mok_process.h"

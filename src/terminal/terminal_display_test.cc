@@ -16,8 +16,8 @@
 #include <regex>
 #include <thread>
 
-#include "display_format/display_png.h"
 #include "base64.h"
+#include "display_format/display_reading.h"
 #include "fake_kitty.h"
 #include "mok_process.h"
 #include "png_reader.h"
