@@ -8,7 +8,7 @@
 #include <ctime>
 #include <vector>
 
-#include "display_format/display_reading.h"
+#include "display_format/display_png.h"
 #include "front/run.h"
 #include "graphics/graphics.h"
 #include "os/console.h"

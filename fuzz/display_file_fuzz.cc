@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "display_format/display_reading.h"
+#include "display_format/display_png.h"
 #include "fuzz_support.h"
 #include "os/display_file.h"
 

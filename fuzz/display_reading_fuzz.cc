@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "display_format/display_reading.h"
+#include "display_format/display_png.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace mok;

@@ -28,7 +28,7 @@
 #include <random>
 #include <thread>
 
-#include "display_format/display_reading.h"
+#include "display_format/display_png.h"
 #include "display_format/png_encode.h"
 #include "escape_sequences.h"
 #include "mok_process.h"

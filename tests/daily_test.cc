@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "display_format/display_reading.h"
+#include "display_format/display_png.h"
 #include "mok_process.h"
 
 namespace mok::testing {

@@ -5,7 +5,7 @@
 #include <ctime>
 #include <string>
 
-#include "display_format/display_reading.h"
+#include "display_format/display_png.h"
 
 namespace mok {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "display_format/display_reading.h"
+#include "display_format/display_png.h"
 #include "front/escape_control.h"
 #include "terminal/terminal_display.h"
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "display_format/display_reading.h"
+#include "display_format/display_png.h"
 #include "fake_kitty.h"
 #include "mok_process.h"
 #include "pseudo_terminal.h"

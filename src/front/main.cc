@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "display_format/display_reading.h"
+#include "display_format/display_png.h"
 #include "front/daily.h"
 #include "front/finish_run.h"
 #include "front/long_options.h"

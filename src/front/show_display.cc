@@ -1,6 +1,6 @@
 #include "front/show_display.h"
 
-#include "display_format/display_reading.h"
+#include "display_format/display_png.h"
 #include "front/escape_control.h"
 #include "terminal/terminal_display.h"
 

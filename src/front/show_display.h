@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "display_format/display_reading.h"
+#include "display_format/display_png.h"
 #include "os/console.h"
 #include "terminal/terminal_graphics.h"
 

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "display_format/display_reading.h"
+#include "display_format/display_png.h"
 #include "display_format/png_encode.h"
 #include "mok_process.h"
 #include "png_reader.h"

@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "base64.h"
-#include "display_format/display_reading.h"
+#include "display_format/display_png.h"
 #include "fake_kitty.h"
 #include "mok_process.h"
 #include "png_reader.h"

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "display_format/display_reading.h"
+#include "display_format/display_png.h"
 #include "png_reader.h"
 
 namespace mok {

@@ -1,4 +1,4 @@
-#include "display_format/display_reading.h"
+#include "display_format/display_png.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
