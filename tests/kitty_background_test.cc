@@ -299,20 +299,28 @@ TEST_F(KittyBackground, InsideTmuxClearTakesAwayAPlacementSentThrough) {
 // corner: in a window whose size is no whole number of cells the picture must still start on
 // the first cell, found on the screen from the row of blocks.  At font size 9 (cells of 7x17)
 // each of these windows holds the 80x25 cells and leaves pixels over across, down or both.
+// --show finds its window's place without kitty's list, and must find the same.
 TEST_F(KittyBackground, OnTheCellsInEveryWindowSize) {
   if (const std::string why = start({"kitty"}); !why.empty()) GTEST_SKIP() << why;
   const std::string& kitty = program("kitty");
 
   struct window_case {
     int width, height;
+    bool shown;  // painted where no terminal sees it, then shown by --show
   };
-  for (const window_case c :
-       {window_case{764, 484}, window_case{760, 476}, window_case{1000, 620}}) {
+  for (const window_case c : {window_case{764, 484, false}, window_case{760, 476, false},
+                              window_case{1000, 620, false}, window_case{1000, 620, true}}) {
     const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
-    SCOPED_TRACE(size);
+    SCOPED_TRACE(size + (c.shown ? " --show" : ""));
+    const std::string name = "kitty-centred-" + size + (c.shown ? "-show" : "") + ".png";
     const temp_dir run;
-    const std::string script = script_head(run) + quoted(MOK_BINARY) + " " + paper_options + " 2>" +
-                               quoted(run.file("mok.err")) + "\necho $? >" +
+    std::string command =
+        quoted(MOK_BINARY) + " " + paper_options + " 2>" + quoted(run.file("mok.err"));
+    if (c.shown) {
+      command = "KITTY_LISTEN_ON= MOK_CONSOLE=/dev/null " + command + " && " + quoted(MOK_BINARY) +
+                " --show 2>>" + quoted(run.file("mok.err"));
+    }
+    const std::string script = script_head(run) + command + "\necho $? >" +
                                quoted(run.file("status")) + "\n" + text_row_command() + "\n" +
                                stay_open;
     kitty_session term(x, run, kitty, script,
@@ -330,7 +338,7 @@ TEST_F(KittyBackground, OnTheCellsInEveryWindowSize) {
     screenshot_with_grid(x, run, shot, grid);
     ASSERT_TRUE(shot);
     ASSERT_TRUE(grid) << "the row of blocks never showed whole; screenshot kept as "
-                      << keep(*shot, *w, "kitty-centred-" + size + ".png");
+                      << keep(*shot, *w, name);
     // The window leaves pixels over, and kitty puts half of them before the cells.
     EXPECT_TRUE(grid->left > 0 || grid->top > 0) << "the cells fill the window: nothing tested";
     // The 80x25 cells alone: what kitty shows beyond the picture is its background colour, and
@@ -338,8 +346,7 @@ TEST_F(KittyBackground, OnTheCellsInEveryWindowSize) {
     w = window_size{80, 25, 80 * grid->cell_width, 25 * grid->cell_height, grid->left, grid->top};
     const auto display = read_display_file(run.file("screen.png"));
     ASSERT_TRUE(display);
-    const settled_screen s =
-        compare_settled(term, x, run, *display, *w, "kitty-centred-" + size + ".png");
+    const settled_screen s = compare_settled(term, x, run, *display, *w, name);
     ASSERT_EQ(s.failure, "");
     EXPECT_GT(s.c.checked, 0);
     EXPECT_EQ(s.c.wrong, 0) << s.c.wrong << " of " << s.c.checked << " pixels differ (" << s.c.first

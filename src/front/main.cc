@@ -95,6 +95,7 @@ outside_world read_outside_world(bool with_settings) {
   w.terminal.kitty_window_id = value_of("KITTY_WINDOW_ID");
   w.terminal.kitty_listen_on = value_of("KITTY_LISTEN_ON");
   w.terminal.x_display = value_of("DISPLAY");
+  w.terminal.x_window_id = value_of("WINDOWID");
   w.terminal.konsole_version = value_of("KONSOLE_VERSION");
   w.terminal.tmux = value_of("TMUX");
   w.terminal.sty = value_of("STY");

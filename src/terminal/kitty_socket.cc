@@ -141,37 +141,68 @@ kitty_answer read_kitty_answer(const std::string& answer) {
   return answer.compare(at, 4, "true") == 0 ? kitty_answer::accepted : kitty_answer::refused;
 }
 
-kitty_answer kitty_remote_request(const std::string& address, const std::string& messages,
-                                  std::chrono::milliseconds limit, bool read_answer) {
+kitty_connection::kitty_connection(const std::string& address) : fd_(connect_to(address)) {}
+
+kitty_connection::~kitty_connection() {
+  close();
+}
+
+void kitty_connection::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+std::optional<kitty_connection::peer> kitty_connection::listener() const {
+  if (fd_ < 0) return std::nullopt;
+  ucred cred{};
+  socklen_t length = sizeof cred;
+  if (::getsockopt(fd_, SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0 || length != sizeof cred ||
+      cred.pid <= 0) {
+    return std::nullopt;
+  }
+  return peer{cred.pid, cred.uid};
+}
+
+kitty_answer kitty_connection::request(const std::string& messages, std::chrono::milliseconds limit,
+                                       bool read_answer) {
   const clock::time_point deadline = clock::now() + limit;
-  const int fd = connect_to(address);
-  if (fd < 0) return kitty_answer::none;
+  if (fd_ < 0) return kitty_answer::none;
   kitty_answer result = kitty_answer::none;
   std::string json;
-  if (!send_all(fd, messages, deadline)) {
+  if (!send_all(fd_, messages, deadline)) {
     result = kitty_answer::none;
   } else if (!read_answer) {
     result = kitty_answer::accepted;
-  } else if (receive_answer(fd, deadline, max_short_answer, json)) {
+  } else if (receive_answer(fd_, deadline, max_short_answer, json)) {
     result = read_kitty_answer(json);
   }
-  ::close(fd);
+  close();
   return result;
+}
+
+std::optional<std::string> kitty_connection::answer(const std::string& messages,
+                                                    std::chrono::milliseconds limit,
+                                                    std::size_t max_answer) {
+  const clock::time_point deadline = clock::now() + limit;
+  if (fd_ < 0) return std::nullopt;
+  std::string json;
+  const bool got =
+      send_all(fd_, messages, deadline) && receive_answer(fd_, deadline, max_answer, json);
+  close();
+  if (!got) return std::nullopt;
+  return json;
+}
+
+kitty_answer kitty_remote_request(const std::string& address, const std::string& messages,
+                                  std::chrono::milliseconds limit, bool read_answer) {
+  return kitty_connection(address).request(messages, limit, read_answer);
 }
 
 std::optional<std::string> kitty_remote_answer(const std::string& address,
                                                const std::string& messages,
                                                std::chrono::milliseconds limit,
                                                std::size_t max_answer) {
-  const clock::time_point deadline = clock::now() + limit;
-  const int fd = connect_to(address);
-  if (fd < 0) return std::nullopt;
-  std::string json;
-  const bool got =
-      send_all(fd, messages, deadline) && receive_answer(fd, deadline, max_answer, json);
-  ::close(fd);
-  if (!got) return std::nullopt;
-  return json;
+  return kitty_connection(address).answer(messages, limit, max_answer);
 }
 
 }  // namespace mok

@@ -14,6 +14,37 @@ enum class kitty_answer {
   none,      // no socket, no connection, or no answer in time
 };
 
+// One connection to kitty's socket at `address` ("unix:PATH", or "unix:@NAME" for an abstract
+// one), open from its making to its end, for one request.
+class kitty_connection {
+ public:
+  explicit kitty_connection(const std::string& address);
+  ~kitty_connection();
+  kitty_connection(const kitty_connection&) = delete;
+  kitty_connection& operator=(const kitty_connection&) = delete;
+
+  bool connected() const { return fd_ >= 0; }
+
+  // The process listening at the other end and its user, as the kernel noted them when the
+  // connection was made; nothing without a connection, or where the process is not seen from
+  // here (another pid namespace).
+  struct peer {
+    long long pid = -1;
+    unsigned uid = 0;
+  };
+  std::optional<peer> listener() const;
+
+  // kitty_remote_request and kitty_remote_answer over this connection, which they use up.
+  kitty_answer request(const std::string& messages, std::chrono::milliseconds limit,
+                       bool read_answer = true);
+  std::optional<std::string> answer(const std::string& messages, std::chrono::milliseconds limit,
+                                    std::size_t max_answer);
+
+ private:
+  void close();
+  int fd_ = -1;
+};
+
 // Sends messages, one or more remote-control messages, to the socket at `address` ("unix:PATH",
 // or "unix:@NAME" for an abstract one) and reads kitty's answer to the last of them, all within
 // `limit`: a run never waits longer on a terminal.  Only the answer's own bytes are read, up to

@@ -98,6 +98,22 @@ TEST(KittySocket, NoSocketToTalkTo) {
   }
 }
 
+// Who listens: this test's own process, as the kernel saw it when the connection was made.
+TEST(KittySocket, TheProcessAtTheOtherEnd) {
+  const testing::temp_dir dir;
+  const std::string path = dir.file("kitty-3");
+  fake_kitty kitty(path, [](int fd) { fake_kitty::read_messages(fd); });
+  const kitty_connection c("unix:" + path);
+  ASSERT_TRUE(c.connected());
+  const auto peer = c.listener();
+  ASSERT_TRUE(peer);
+  EXPECT_EQ(peer->pid, ::getpid());
+  EXPECT_EQ(peer->uid, ::geteuid());
+  const kitty_connection none("unix:" + dir.file("missing"));
+  EXPECT_FALSE(none.connected());
+  EXPECT_FALSE(none.listener());
+}
+
 TEST(KittySocket, AnAbstractSocket) {
   const std::string name = "@mok-test-" + std::to_string(::getpid());
   fake_kitty kitty(name, [](int fd) {

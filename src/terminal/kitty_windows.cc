@@ -104,4 +104,13 @@ cells_start kitty_cell_offset(const kitty_os_window& w, int width, int height, c
           half_left_over(height - tab_bar, lines, cell.height)};
 }
 
+std::optional<cells_start> filled_window_offset(int width, int height, int columns, int rows,
+                                                cell_size cell) {
+  if (columns <= 0 || rows <= 0 || cell.width <= 0 || cell.height <= 0) return std::nullopt;
+  const long long across = width - static_cast<long long>(columns) * cell.width;
+  const long long down = height - static_cast<long long>(rows) * cell.height;
+  if (across < 0 || down < 0 || across >= cell.width || down >= cell.height) return std::nullopt;
+  return cells_start{static_cast<int>(across / 2), static_cast<int>(down / 2)};
+}
+
 }  // namespace mok

@@ -65,4 +65,12 @@ struct cells_start {
 // takes its height from the window first.
 cells_start kitty_cell_offset(const kitty_os_window& w, int width, int height, cell_size cell);
 
+// The same for the one window of an OS window with one tab, told from the window's own columns
+// and rows: where they leave less than a cell over in each direction, nothing else (no tab bar,
+// no other window of a split, no padding of a cell or more) takes room from the cells, and they
+// lie as kitty_cell_offset has them.  Nothing otherwise, and where they do not fit: then only
+// kitty's list tells.
+std::optional<cells_start> filled_window_offset(int width, int height, int columns, int rows,
+                                                cell_size cell);
+
 }  // namespace mok

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <map>
 
+#include "mok_process.h"
 #include "terminal/process_tty.h"
 #include "terminal/x_window.h"
 
@@ -140,6 +141,90 @@ TEST(KittyWindows, WhereTheCellsStart) {
     w.shown[0].lines = c.lines;
     EXPECT_EQ(kitty_cell_offset(w, c.width, c.height, c.cell), c.offset);
   }
+}
+
+// The one window of an OS window with one tab fills it but for less than a cell each way;
+// anything that takes a cell's room or more leaves the question to kitty's list.
+TEST(KittyWindows, WhereTheCellsOfAWindowThatFillsItsOSWindowStart) {
+  struct test_case {
+    const char* name;
+    int width, height, columns, rows;
+    cell_size cell;
+    std::optional<cells_start> offset;
+  };
+  const test_case cases[] = {
+      {"an exact fit", 800, 500, 80, 25, {10, 20}, cells_start{0, 0}},
+      {"pixels over across", 806, 484, 80, 22, {10, 22}, cells_start{3, 0}},
+      {"pixels over both ways", 1000, 620, 142, 36, {7, 17}, cells_start{3, 4}},
+      {"a cell less one pixel over", 809, 519, 80, 25, {10, 20}, cells_start{4, 9}},
+      {"a tab bar a cell high", 764, 484, 84, 25, {9, 18}, std::nullopt},
+      {"half of a split", 764, 484, 41, 26, {9, 18}, std::nullopt},
+      {"cells larger than the window", 700, 400, 80, 25, {10, 20}, std::nullopt},
+      {"no cells", 800, 500, 0, 0, {10, 20}, std::nullopt},
+      {"no cell size", 800, 500, 80, 25, {0, 0}, std::nullopt},
+  };
+  for (const test_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(filled_window_offset(c.width, c.height, c.columns, c.rows, c.cell), c.offset);
+  }
+}
+
+TEST(ProcessTty, ThePseudoTerminalsIndex) {
+  EXPECT_EQ(pts_index(makedev(136, 5)), 5u);
+  EXPECT_EQ(pts_index(makedev(136, 256)), 256u) << "the index is the whole minor number";
+  EXPECT_EQ(pts_index(makedev(5, 0)), std::nullopt) << "/dev/tty";
+  EXPECT_EQ(pts_index(makedev(4, 1)), std::nullopt) << "a virtual console";
+}
+
+// Which terminals' master side a process holds, from a folder laid out as /proc is: its
+// descriptors' links and their fdinfo.
+TEST(ProcessTty, ThePseudoTerminalsAProcessHoldsTheMasterOf) {
+  struct descriptor {
+    const char* target;
+    const char* info;  // nullptr: no fdinfo
+  };
+  const auto info = [](const char* index) {
+    return std::string("pos:\t0\nflags:\t02100002\nmnt_id:\t24\nino:\t85\ntty-index:\t") + index +
+           "\n";
+  };
+  const std::string five = info("5"), fifty_six = info("56"), also_five = info("5");
+  struct test_case {
+    const char* name;
+    std::vector<descriptor> fds;
+    bool held;
+  };
+  const test_case cases[] = {
+      {"/dev/ptmx", {{"/dev/ptmx", five.c_str()}}, true},
+      {"the devpts instance's own ptmx", {{"/dev/pts/ptmx", five.c_str()}}, true},
+      {"the second of several",
+       {{"/dev/null", nullptr},
+        {"/dev/ptmx", fifty_six.c_str()},
+        {"socket:[4242]", nullptr},
+        {"/dev/ptmx", also_five.c_str()}},
+       true},
+      {"another index whose digits begin alike", {{"/dev/ptmx", fifty_six.c_str()}}, false},
+      {"the terminal side, not the master", {{"/dev/pts/5", five.c_str()}}, false},
+      {"a ptmx without fdinfo", {{"/dev/ptmx", nullptr}}, false},
+      {"a kernel that gives no index", {{"/dev/ptmx", "pos:\t0\nflags:\t02\n"}}, false},
+      {"a longer name for the key", {{"/dev/ptmx", "xtty-index:\t5\n"}}, false},
+      {"no descriptors", {}, false},
+  };
+  for (const test_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const testing::temp_dir proc;
+    ASSERT_EQ(::mkdir(proc.file("321").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(proc.file("321/fd").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(proc.file("321/fdinfo").c_str(), 0700), 0);
+    for (std::size_t i = 0; i < c.fds.size(); ++i) {
+      const std::string fd = std::to_string(i + 3);
+      ASSERT_EQ(::symlink(c.fds[i].target, proc.file("321/fd/" + fd).c_str()), 0);
+      if (c.fds[i].info) testing::write_file(proc.file("321/fdinfo/" + fd), c.fds[i].info);
+    }
+    EXPECT_EQ(holds_pty_master(proc.path(), 321, 5), c.held);
+    EXPECT_FALSE(holds_pty_master(proc.path(), 322, 5)) << "no such process";
+  }
+  EXPECT_FALSE(holds_pty_master("/nonexistent", 321, 5));
+  EXPECT_FALSE(holds_pty_master("/proc", 0, 5));
 }
 
 TEST(ProcessTty, TheControllingTerminalField) {

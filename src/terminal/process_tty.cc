@@ -34,7 +34,8 @@ std::string head_of(const std::string& path, std::size_t n) {
   return out;
 }
 
-// A server holds a few descriptors a client and a pane; more than this is no tmux server.
+// A tmux server or a terminal holds a few descriptors a client, pane or window; more than this
+// is no process of theirs, and is looked at no further.
 constexpr int max_descriptors = 4096;
 
 }  // namespace
@@ -117,6 +118,45 @@ std::vector<uint64_t> tmux_client_ttys(const std::string& tmux) {
   }
   ::closedir(dir);
   return ttys;
+}
+
+std::optional<unsigned> pts_index(uint64_t device) {
+  // The kernel numbers every pseudo-terminal's slave under one major, 136, with the index as
+  // its minor (20 bits: /dev/pts/256 is 136,256).
+  if (major(device) != 136) return std::nullopt;
+  return static_cast<unsigned>(minor(device));
+}
+
+bool holds_pty_master(const std::string& proc, long long pid, unsigned index) {
+  if (pid <= 0) return false;
+  const std::string process = proc + "/" + std::to_string(pid);
+  const std::string folder = process + "/fd";
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return false;
+  const std::string wanted = "tty-index:\t" + std::to_string(index) + "\n";
+  bool held = false;
+  int seen = 0;
+  while (const dirent* e = ::readdir(dir)) {
+    if (e->d_name[0] == '.') continue;
+    if (++seen > max_descriptors) break;
+    char target[64];
+    const std::string link = folder + "/" + e->d_name;
+    const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+    if (n <= 0) continue;
+    target[n] = '\0';
+    if (std::strcmp(target, "/dev/ptmx") != 0 && std::strcmp(target, "/dev/pts/ptmx") != 0) {
+      continue;
+    }
+    // A few short lines: pos, flags, mnt_id, ino, tty-index.
+    const std::string info = head_of(process + "/fdinfo/" + e->d_name, 512);
+    const std::size_t at = info.find(wanted);
+    if (at != std::string::npos && (at == 0 || info[at - 1] == '\n')) {
+      held = true;
+      break;
+    }
+  }
+  ::closedir(dir);
+  return held;
 }
 
 }  // namespace mok

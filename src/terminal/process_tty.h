@@ -24,4 +24,13 @@ std::optional<long long> parent_of_stat_line(const std::string& line);
 // those of its clients, which it writes to.  Empty where it cannot be told.
 std::vector<uint64_t> tmux_client_ttys(const std::string& tmux);
 
+// The index N of a pseudo-terminal /dev/pts/N from its device number, or nothing for any other
+// device.
+std::optional<unsigned> pts_index(uint64_t device);
+
+// Whether the process holds the master side of /dev/pts/N open: one of its descriptors under
+// proc (normally "/proc") leads to /dev/ptmx or /dev/pts/ptmx and its fdinfo says
+// `tty-index: N`.  False wherever that cannot be read (another user's process, an older kernel).
+bool holds_pty_master(const std::string& proc, long long pid, unsigned index);
+
 }  // namespace mok

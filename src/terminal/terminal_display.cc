@@ -1,5 +1,6 @@
 #include "terminal/terminal_display.h"
 
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <optional>
@@ -82,15 +83,69 @@ constexpr std::size_t max_list_answer = std::size_t{16} * 1024 * 1024;
 
 enum class socket_result { accepted, not_its_window, no_answer };
 
-// The background over kitty's socket, to the OS windows `reach` names, once kitty has listed the
-// console as one of its windows.
-socket_result show_over_socket(console& con, bool display_on, terminal_pictures& pictures,
-                               const terminal_env& env, const terminal_plan& plan, kitty_wait wait,
-                               kitty_reach reach) {
-  const std::optional<std::string> listed = kitty_remote_answer(
-      plan.socket_address, kitty_ls_message(),
-      wait == kitty_wait::for_answer ? kitty_list_limit : kitty_unanswered_list_limit,
-      max_list_answer);
+// An OS window the background goes to: one window of it to match, and where its cells start.
+struct socket_target {
+  std::string match;
+  cells_start at;
+};
+
+// A whole number, or nothing.
+std::optional<unsigned long long> number_of(const std::string& s) {
+  if (s.empty() || s.size() > 18) return std::nullopt;
+  unsigned long long v = 0;
+  for (const char c : s) {
+    if (c < '0' || c > '9') return std::nullopt;
+    v = v * 10 + static_cast<unsigned>(c - '0');
+  }
+  return v;
+}
+
+// The console's own OS window, told without asking kitty for its list, where that can be told:
+// the kitty at the socket's other end (of this user) holds the master side of the console's
+// terminal, so the console is the window KITTY_WINDOW_ID names; and where kitty centres its
+// cells, the X window it started that window in (WINDOWID) holds them with less than a cell
+// over each way, which leaves no room for a tab bar or another window of a split.  Nothing
+// where only kitty's list tells: inside tmux (the console is a pane of tmux's), another user's
+// kitty, a /proc that cannot be read, or a window whose cells do not fill its OS window.
+std::optional<socket_target> own_window_unlisted(console& con, bool display_on,
+                                                 const terminal_env& env, const terminal_plan& plan,
+                                                 const kitty_connection& kitty) {
+  if (!env.tmux.empty()) return std::nullopt;
+  const std::optional<kitty_connection::peer> peer = kitty.listener();
+  // The console is mostly /dev/tty, which stands for the controlling terminal.
+  std::optional<uint64_t> tty = con.terminal_device();
+  if (tty && *tty == makedev(5, 0)) tty = controlling_tty(::getpid());
+  const std::optional<unsigned> pts = tty ? pts_index(*tty) : std::nullopt;
+  if (!peer || peer->uid != ::geteuid() || plan.window_match.empty() || !pts ||
+      !holds_pty_master("/proc", peer->pid, *pts)) {
+    return std::nullopt;
+  }
+  socket_target own{plan.window_match, {}};
+  if (!display_on || !kitty_centres_cells(peer->pid)) return own;
+
+  const std::optional<unsigned long long> x_window = number_of(env.x_window_id);
+  const std::optional<console::window_size> cells = con.terminal_size();
+  const std::optional<cell_size> cell = console_cell(con);
+  if (!x_window || *x_window == 0 || *x_window > UINT32_MAX || !cells || !cell) return std::nullopt;
+  const std::optional<pixel_size> size =
+      x_window_sizes(env.x_display, {static_cast<uint32_t>(*x_window)}).front();
+  if (!size) return std::nullopt;
+  const std::optional<cells_start> at =
+      filled_window_offset(size->width, size->height, cells->columns, cells->rows, *cell);
+  if (!at) return std::nullopt;
+  own.at = *at;
+  return own;
+}
+
+// The OS windows `reach` names from kitty's list, asked over `kitty`, once it lists the console as
+// one of its windows.
+socket_result listed_targets(console& con, bool display_on, const terminal_env& env,
+                             kitty_connection& kitty, kitty_wait wait, kitty_reach reach,
+                             std::vector<socket_target>& targets) {
+  const std::optional<std::string> listed =
+      kitty.answer(kitty_ls_message(),
+                   wait == kitty_wait::for_answer ? kitty_list_limit : kitty_unanswered_list_limit,
+                   max_list_answer);
   if (!listed) return socket_result::no_answer;
   const std::optional<std::vector<kitty_os_window>> windows = read_kitty_ls(*listed);
   if (!windows) return socket_result::no_answer;
@@ -106,50 +161,79 @@ socket_result show_over_socket(console& con, bool display_on, terminal_pictures&
   const int own = console_os_window(*windows, console, controlling_tty);
   if (own < 0) return socket_result::not_its_window;
 
-  std::vector<const kitty_os_window*> targets;
+  std::vector<const kitty_os_window*> reached;
   if (reach == kitty_reach::own_window) {
-    targets.push_back(&(*windows)[own]);
+    reached.push_back(&(*windows)[own]);
   } else {
-    for (const kitty_os_window& w : *windows) targets.push_back(&w);
+    for (const kitty_os_window& w : *windows) reached.push_back(&w);
   }
   std::vector<uint32_t> ids;
-  for (const kitty_os_window* w : targets) {
+  for (const kitty_os_window* w : reached) {
     ids.push_back(w->platform_window_id <= UINT32_MAX ? static_cast<uint32_t>(w->platform_window_id)
                                                       : 0);
   }
   // Where kitty centres its cells (its default), the picture starts where they do, measured
   // from each OS window's size; kitty is the parent of the processes it starts in its windows.
-  std::vector<std::optional<pixel_size>> sizes(targets.size());
+  std::vector<std::optional<pixel_size>> sizes(reached.size());
   if (display_on) {
     const std::optional<long long> kitty = parent_process((*windows)[own].windows.front().pid);
     if (kitty && kitty_centres_cells(*kitty)) sizes = x_window_sizes(env.x_display, ids);
+  }
+  const cell_size cell = console_cell(con).value_or(plane_cell);
+  for (std::size_t i = 0; i < reached.size(); ++i) {
+    targets.push_back({"id:" + std::to_string(reached[i]->shown.front().id),
+                       sizes[i]
+                           ? kitty_cell_offset(*reached[i], sizes[i]->width, sizes[i]->height, cell)
+                           : cells_start{}});
+  }
+  return socket_result::accepted;
+}
+
+// The background over kitty's socket, to the OS windows `reach` names, once the console is
+// known to be one of kitty's windows.
+socket_result show_over_socket(console& con, bool display_on, terminal_pictures& pictures,
+                               const terminal_env& env, const terminal_plan& plan, kitty_wait wait,
+                               kitty_reach reach) {
+  kitty_connection kitty(plan.socket_address);
+  if (!kitty.connected()) return socket_result::no_answer;
+  std::vector<socket_target> targets;
+  // The console's own window can often be told from what Linux says of kitty, saving the list's
+  // round trip (a turn of kitty's loop); every OS window only the list names.
+  std::optional<socket_target> own;
+  if (reach == kitty_reach::own_window)
+    own = own_window_unlisted(con, display_on, env, plan, kitty);
+  if (own) {
+    targets.push_back(*own);
+  } else if (const socket_result r =
+                 listed_targets(con, display_on, env, kitty, wait, reach, targets);
+             r != socket_result::accepted) {
+    return r;
   }
 
   // One message or set of messages an OS window, each to a window of it; kitty answers only the
   // last, and answers it after it has acted on all that came before.
   const bool answer = wait == kitty_wait::for_answer;
-  const cell_size cell = console_cell(con).value_or(plane_cell);
   const std::string id = upload_id();
   std::string messages;
   for (std::size_t i = 0; i < targets.size(); ++i) {
     const bool last = i + 1 == targets.size();
-    const std::string match = "id:" + std::to_string(targets[i]->shown.front().id);
+    const std::string& match = targets[i].match;
     if (!display_on) {
       messages += kitty_background_removal(match, !(answer && last));
       continue;
     }
-    const cells_start at =
-        sizes[i] ? kitty_cell_offset(*targets[i], sizes[i]->width, sizes[i]->height, cell)
-                 : cells_start{};
-    const std::vector<uint8_t>& background = pictures.picture_at(at.left, at.top, true);
+    const std::vector<uint8_t>& background =
+        pictures.picture_at(targets[i].at.left, targets[i].at.top, true);
     if (background.empty()) return socket_result::no_answer;
     messages += kitty_background_messages(background, match, id + "-" + std::to_string(i),
                                           !(answer && last));
   }
-  return kitty_remote_request(plan.socket_address, messages, kitty_answer_limit, answer) ==
-                 kitty_answer::accepted
-             ? socket_result::accepted
-             : socket_result::no_answer;
+  // The list, where it was asked for, used up the first connection: kitty answers a command
+  // that is one message and closes.
+  const kitty_answer got =
+      own ? kitty.request(messages, kitty_answer_limit, answer)
+          : kitty_remote_request(plan.socket_address, messages, kitty_answer_limit, answer);
+  return got == kitty_answer::accepted ? socket_result::accepted : socket_result::no_answer;
 }
 
 }  // namespace

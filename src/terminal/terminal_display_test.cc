@@ -206,6 +206,36 @@ TEST(TerminalDisplay, EveryOSWindowOfThatKittyOrOnlyTheConsoles) {
   }
 }
 
+// --show reaches only the console's own OS window, and where kitty (here this test, which holds
+// the master side of the console's terminal) holds the console's terminal, the window
+// KITTY_WINDOW_ID names is it, without kitty's list.  Where that cannot be told, the list is asked.
+TEST(TerminalDisplay, TheConsolesOwnWindowWithoutKittysList) {
+  struct test_case {
+    const char* name;
+    kitty_reach reach;
+    std::string tmux, window_id;
+    bool listed;
+  };
+  const test_case cases[] = {
+      {"--show", kitty_reach::own_window, "", "7", false},
+      {"a painting run, which reaches every window", kitty_reach::every_window, "", "7", true},
+      {"inside tmux, whose pane the console is", kitty_reach::own_window,
+       "/tmp/tmux-0/default," + std::to_string(::getpid()) + ",0", "7", true},
+  };
+  for (const test_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    terminal_env env = kitty_env();
+    env.tmux = c.tmux;
+    env.kitty_window_id = c.window_id;
+    // The display off: where the picture would lie in the OS window is not asked.
+    const outcome o = show(grid_plane(false), env, "{\"ok\": true}", 800, 500,
+                           testing::kitty_list_of_one(), c.reach);
+    EXPECT_EQ(o.socket.find("\"cmd\":\"ls\"") != std::string::npos, c.listed);
+    EXPECT_NE(o.socket.find("\"match\":\"id:7\""), std::string::npos) << "its own window";
+    EXPECT_NE(o.socket.find("\"data\":\"-\""), std::string::npos);
+  }
+}
+
 // Inside tmux, a placement sent through it earlier (MOK_TERMINAL_GRAPHICS=cells) stays, since
 // tmux redraws it: the display switched off takes it away in the automatic way too.
 TEST(TerminalDisplay, InsideTmuxTheDisplayOffTakesAwayAPlacementSentThrough) {

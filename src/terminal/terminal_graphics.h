@@ -24,6 +24,7 @@ struct terminal_env {
   std::string kitty_window_id;  // KITTY_WINDOW_ID: the console's own window in kitty
   std::string kitty_listen_on;  // KITTY_LISTEN_ON: kitty's remote-control socket
   std::string x_display;        // DISPLAY: where kitty's OS windows are measured
+  std::string x_window_id;      // WINDOWID: the X window kitty started the console's window in
   std::string konsole_version;  // KONSOLE_VERSION
   std::string tmux;             // TMUX
   std::string sty;              // STY: GNU screen
