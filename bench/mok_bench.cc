@@ -29,7 +29,7 @@ using namespace mok;
 using testing::fixed_date;
 using testing::null_output;
 
-// The README's sample line.
+// Every layer: the README's sample line and the stripes (/V1123) it leaves out.
 const char* const sample_args[] = {"mok",    "/S012",         "/Fb124",       "/X1366", "/G20",
                                    "/Y3366", "/L72086f$%D5%", "/R06286f$mok", "/M0347", "/V1123"};
 constexpr int sample_argc = sizeof sample_args / sizeof sample_args[0];
