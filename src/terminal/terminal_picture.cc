@@ -31,15 +31,6 @@ bool shows_anything(const plane& p) {
   return false;
 }
 
-std::vector<uint8_t> encode_terminal_picture(const plane& p, cell_size cell,
-                                             bool transparent_margin) {
-  plane_png_layout layout;
-  layout.cell = cell;
-  layout.transparent_margin = transparent_margin;
-  layout.black_clear = true;
-  return encode_plane_png(p, layout);
-}
-
 std::vector<uint8_t> encode_terminal_picture_at(const plane& p, cell_size cell, int left, int top,
                                                 bool transparent_margin) {
   plane_png_layout layout;
@@ -49,6 +40,11 @@ std::vector<uint8_t> encode_terminal_picture_at(const plane& p, cell_size cell, 
   layout.top = top;
   layout.black_clear = true;
   return encode_plane_png(p, layout);
+}
+
+std::vector<uint8_t> encode_terminal_picture(const plane& p, cell_size cell,
+                                             bool transparent_margin) {
+  return encode_terminal_picture_at(p, cell, 0, 0, transparent_margin);
 }
 
 }  // namespace mok
