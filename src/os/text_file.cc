@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace mok {
@@ -14,6 +16,19 @@ namespace {
 std::optional<std::string> refused(std::string* why, const char* reason) {
   if (why != nullptr) *why = reason;
   return std::nullopt;
+}
+
+// The reason for a file over the bound, in the units it was set in.
+const char* too_large(std::size_t max_size) {
+  static thread_local char text[48];
+  if (max_size % (std::size_t{1} << 20) == 0) {
+    std::snprintf(text, sizeof text, "it is larger than %zu MB", max_size >> 20);
+  } else if (max_size % 1024 == 0) {
+    std::snprintf(text, sizeof text, "it is larger than %zu KB", max_size >> 10);
+  } else {
+    std::snprintf(text, sizeof text, "it is larger than %zu bytes", max_size);
+  }
+  return text;
 }
 
 }  // namespace
@@ -33,6 +48,11 @@ const char* not_a_regular_file(unsigned mode) {
 }
 
 std::optional<std::string> read_regular_file(const char* path, std::string* why) {
+  return read_regular_file(path, max_text_file, why);
+}
+
+std::optional<std::string> read_regular_file(const char* path, std::size_t max_size,
+                                             std::string* why) {
   if (path == nullptr) return refused(why, std::strerror(ENOENT));
   // Only a regular file is text that ends: a FIFO would wait for a writer, a device such as
   // /dev/zero would never end.  The path is looked at before it is opened, so no device is
@@ -48,13 +68,15 @@ std::optional<std::string> read_regular_file(const char* path, std::string* why)
     reason = std::strerror(errno);
   } else if (!S_ISREG(info.st_mode)) {
     reason = not_a_regular_file(info.st_mode);
-  } else if (static_cast<std::size_t>(info.st_size) > max_text_file) {
-    reason = "it is larger than 64 MB";
+  } else if (static_cast<std::size_t>(info.st_size) > max_size) {
+    reason = too_large(max_size);
   } else {
     bytes.emplace();
     char buffer[65536];
     for (;;) {
-      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      // No more than one byte past the bound is ever asked for.
+      const std::size_t want = std::min(sizeof buffer, max_size - bytes->size() + 1);
+      const ssize_t n = ::read(fd, buffer, want);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
         reason = std::strerror(errno);
@@ -64,8 +86,8 @@ std::optional<std::string> read_regular_file(const char* path, std::string* why)
       if (n == 0) break;
       bytes->append(buffer, static_cast<std::size_t>(n));
       // A file that grows as it is read stops at the limit too.
-      if (bytes->size() > max_text_file) {
-        reason = "it is larger than 64 MB";
+      if (bytes->size() > max_size) {
+        reason = too_large(max_size);
         bytes.reset();
         break;
       }

@@ -20,6 +20,13 @@ constexpr std::size_t max_text_file = std::size_t{64} * 1024 * 1024;
 // is never opened for reading.
 std::optional<std::string> read_regular_file(const char* path, std::string* why = nullptr);
 
+// The same with a bound of its own: files read because of what another program says (a
+// terminal's configuration, what /proc tells of a process) are far smaller than a settings file,
+// and one larger than max_size is refused whole.  A /proc file, whose size says 0, is read to its
+// end within the bound.
+std::optional<std::string> read_regular_file(const char* path, std::size_t max_size,
+                                             std::string* why = nullptr);
+
 // What a file of this st_mode is, said of a path where a regular file was wanted: "it is a
 // folder", "it is a character device" ...
 const char* not_a_regular_file(unsigned mode);

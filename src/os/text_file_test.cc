@@ -43,6 +43,21 @@ TEST(TextFile, OnlyARegularFileIsRead) {
   }
   EXPECT_FALSE(read_regular_file(nullptr));
 
+  // A bound of the caller's own: the file at the bound is read, one byte more is refused,
+  // also where the size says nothing (a /proc file).
+  std::string why;
+  EXPECT_EQ(read_regular_file(dir.file("settings").c_str(), 18),
+            std::string("Default=/S00f\r\n\0x", 18));
+  EXPECT_FALSE(read_regular_file(dir.file("settings").c_str(), 17, &why));
+  EXPECT_EQ(why, "it is larger than 17 bytes");
+  EXPECT_FALSE(read_regular_file("/proc/self/maps", 16, &why));
+  EXPECT_EQ(why, "it is larger than 16 bytes");
+  EXPECT_TRUE(read_regular_file("/proc/self/cmdline", 1 << 20));
+  EXPECT_FALSE(read_regular_file(dir.file("fifo").c_str(), 1024, &why));
+  EXPECT_EQ(why, "it is a FIFO");
+  EXPECT_FALSE(read_regular_file("/dev/tty", 1024, &why));
+  EXPECT_EQ(why, "it is a character device");
+
   EXPECT_TRUE(file_exists(dir.file("fifo").c_str()));
   EXPECT_TRUE(file_exists(dir.path().c_str()));
   EXPECT_FALSE(file_exists(dir.file("missing").c_str()));
