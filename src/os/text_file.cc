@@ -53,6 +53,24 @@ std::optional<std::string> read_regular_file(const char* path, std::string* why)
 
 std::optional<std::string> read_regular_file(const char* path, std::size_t max_size,
                                              std::string* why) {
+  return read_regular_file(path, max_size, why, nullptr);
+}
+
+std::optional<file_identity> identity_of(const char* path) {
+  struct stat info {};
+  if (path == nullptr || ::stat(path, &info) != 0) return std::nullopt;
+  return file_identity{static_cast<unsigned long long>(info.st_dev),
+                       static_cast<unsigned long long>(info.st_ino)};
+}
+
+bool writable_folder(const char* path) {
+  struct stat info {};
+  return path != nullptr && ::stat(path, &info) == 0 && S_ISDIR(info.st_mode) &&
+         ::access(path, W_OK) == 0;
+}
+
+std::optional<std::string> read_regular_file(const char* path, std::size_t max_size,
+                                             std::string* why, file_identity* identity) {
   if (path == nullptr) return refused(why, std::strerror(ENOENT));
   // Only a regular file is text that ends: a FIFO would wait for a writer, a device such as
   // /dev/zero would never end.  The path is looked at before it is opened, so no device is
@@ -71,6 +89,10 @@ std::optional<std::string> read_regular_file(const char* path, std::size_t max_s
   } else if (static_cast<std::size_t>(info.st_size) > max_size) {
     reason = too_large(max_size);
   } else {
+    if (identity != nullptr) {
+      *identity = file_identity{static_cast<unsigned long long>(info.st_dev),
+                                static_cast<unsigned long long>(info.st_ino)};
+    }
     bytes.emplace();
     char buffer[65536];
     for (;;) {

@@ -27,6 +27,28 @@ std::optional<std::string> read_regular_file(const char* path, std::string* why 
 std::optional<std::string> read_regular_file(const char* path, std::size_t max_size,
                                              std::string* why = nullptr);
 
+// What names one file however it is reached (links, two names of one file): its device and
+// inode.
+struct file_identity {
+  unsigned long long device = 0;
+  unsigned long long inode = 0;
+  bool operator<(const file_identity& o) const {
+    return device != o.device ? device < o.device : inode < o.inode;
+  }
+  bool operator==(const file_identity& o) const { return device == o.device && inode == o.inode; }
+};
+
+// The identity of what is at path (links followed), or nothing when nothing can be found there.
+std::optional<file_identity> identity_of(const char* path);
+
+// read_regular_file with a bound of its own that also gives the identity of the file read, taken
+// from the file as opened, so that a caller reading files once each keys them by what was read.
+std::optional<std::string> read_regular_file(const char* path, std::size_t max_size,
+                                             std::string* why, file_identity* identity);
+
+// Whether this process may write in the folder at path.
+bool writable_folder(const char* path);
+
 // What a file of this st_mode is, said of a path where a regular file was wanted: "it is a
 // folder", "it is a character device" ...
 const char* not_a_regular_file(unsigned mode);

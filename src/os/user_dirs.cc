@@ -18,6 +18,13 @@ std::string passwd_home_folder() {
   return pw != nullptr && pw->pw_dir != nullptr ? std::string(pw->pw_dir) : std::string();
 }
 
+std::optional<std::string> passwd_home_folder_of(const std::string& user) {
+  if (user.find('\0') != std::string::npos) return std::nullopt;
+  const passwd* pw = ::getpwnam(user.c_str());
+  if (pw == nullptr) return std::nullopt;
+  return pw->pw_dir != nullptr ? std::string(pw->pw_dir) : std::string();
+}
+
 std::string xdg_directory(const char* value, const char* below_home, const char* home,
                           std::string (*passwd_home)()) {
   if (value != nullptr && value[0] == '/') return value;

@@ -1,6 +1,7 @@
 // The user's own folders, as Linux programs find them.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace mok {
@@ -12,6 +13,10 @@ std::string home_folder(const char* home, std::string (*passwd_home)());
 
 // The home folder in the password database of this process's user, or empty.
 std::string passwd_home_folder();
+
+// The home folder in the password database of the user of that name, or nothing when there is
+// no such user (what ~name means to a shell).
+std::optional<std::string> passwd_home_folder_of(const std::string& user);
 
 // value when it holds an absolute path (a relative one counts as unset, as the XDG base
 // directories have it), else below_home inside the home folder, else empty.

@@ -1,10 +1,11 @@
 #include "terminal/kitty_config.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <algorithm>
+#include <set>
 
-#include <cstring>
-#include <map>
+#include "os/folder_glob.h"
+#include "os/text_file.h"
+#include "os/user_dirs.h"
 
 namespace mok {
 
@@ -56,30 +57,48 @@ void read_override(const std::string& o, kitty_arguments& a) {
   if (const std::optional<bool> c = placement(value)) a.centred = c;
 }
 
-void read_config_option(const std::string& path, kitty_arguments& a) {
-  a.default_config = false;
-  if (path != "NONE") a.config_files.push_back(path);
+bool ascii_letter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool ascii_word(char c) {
+  return ascii_letter(c) || (c >= '0' && c <= '9') || c == '_';
 }
 
-// A file's whole text, at most 1 MB: a configuration is far smaller.
-std::optional<std::string> text_of(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
-  std::string out;
-  char buffer[8192];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n <= 0 || out.size() > (std::size_t{1} << 20)) break;
-    out.append(buffer, static_cast<std::size_t>(n));
+// kitty's whitespace, as Python's str.strip() and \s take it, within ASCII.
+bool is_space(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r') || (c >= '\x1c' && c <= '\x1f');
+}
+
+std::string trimmed(const std::string& s) {
+  std::size_t a = 0;
+  std::size_t b = s.size();
+  while (a < b && is_space(s[a])) ++a;
+  while (b > a && is_space(s[b - 1])) --b;
+  return s.substr(a, b - a);
+}
+
+// The lines of a file as Python reads a text file (\n, \r\n and \r end a line), or of an
+// environment variable's value as str.splitlines() splits it (also \v, \f and \x1c to \x1e).
+std::vector<std::string> lines_of(const std::string& text, bool more_line_ends) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const bool ends = c == '\n' || c == '\r' ||
+                      (more_line_ends && (c == '\v' || c == '\f' || (c >= '\x1c' && c <= '\x1e')));
+    if (!ends) continue;
+    lines.push_back(text.substr(at, i - at));
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    at = i + 1;
   }
-  ::close(fd);
-  return out;
+  if (at < text.size()) lines.push_back(text.substr(at));
+  return lines;
 }
 
 // The NUL-separated strings of a /proc file.
 std::vector<std::string> strings_of(const std::string& path) {
   std::vector<std::string> out;
-  const std::optional<std::string> text = text_of(path);
+  const std::optional<std::string> text = read_regular_file(path.c_str(), max_proc_strings);
   if (!text) return out;
   std::size_t at = 0;
   while (at < text->size()) {
@@ -91,58 +110,262 @@ std::vector<std::string> strings_of(const std::string& path) {
   return out;
 }
 
-std::string folder_of(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : path.substr(0, slash);
+// kitty's environment, each name's first value (as Python's os.environ keeps it), in order.
+struct environment {
+  std::map<std::string, std::string> values;
+  std::vector<std::string> names;
+  const std::string* get(const char* name) const {
+    const auto it = values.find(name);
+    return it == values.end() ? nullptr : &it->second;
+  }
+};
+
+environment environment_of(const std::string& path) {
+  environment env;
+  for (const std::string& e : strings_of(path)) {
+    const std::size_t eq = e.find('=');
+    if (eq == std::string::npos || eq == 0) continue;
+    if (env.values.emplace(e.substr(0, eq), e.substr(eq + 1)).second) {
+      env.names.push_back(e.substr(0, eq));
+    }
+  }
+  return env;
 }
 
-bool writable_conf_in(const std::string& folder) {
-  return ::access(folder.c_str(), W_OK) == 0 &&
-         ::access((folder + "/kitty.conf").c_str(), F_OK) == 0;
+// Paths as kitty makes them absolute, against its own working folder: the process's cwd link,
+// which stays the top of a path (a ".." after it is left to the system, which goes to the
+// working folder's real parent).  Lexical, as Python's os.path.abspath.
+class kitty_paths {
+ public:
+  explicit kitty_paths(std::string cwd) : cwd_(std::move(cwd)) {}
+
+  std::string absolute(const std::string& path) const {
+    if (!path.empty() && path[0] == '/') return normal(path, "/");
+    return normal(path, cwd_);
+  }
+  std::string joined(const std::string& folder, const std::string& path) const {
+    if (!path.empty() && path[0] == '/') return absolute(path);
+    return absolute(folder + "/" + path);
+  }
+  // The folder of an absolute path made by absolute(), as os.path.dirname.
+  std::string folder_of(const std::string& path) const {
+    const std::size_t slash = path.rfind('/');
+    if (path == cwd_ || path.compare(slash + 1, std::string::npos, "..") == 0) {
+      return path + "/..";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+  }
+
+ private:
+  // path below top with its "." and empty parts dropped and each ".." taking away the part
+  // before it, where there is one below top.
+  std::string normal(const std::string& path, const std::string& top) const {
+    std::size_t at = 0;
+    if (top != "/" && path.compare(0, top.size() + 1, top + "/") == 0) at = top.size() + 1;
+    if (top != "/" && path == top) return top;
+    std::vector<std::string> parts;
+    std::size_t kept_dots = 0;  // leading ".." that stay, after a top that is not "/"
+    while (at <= path.size()) {
+      std::size_t end = path.find('/', at);
+      if (end == std::string::npos) end = path.size();
+      const std::string part = path.substr(at, end - at);
+      at = end + 1;
+      if (part.empty() || part == ".") continue;
+      if (part == "..") {
+        if (parts.size() > kept_dots) {
+          parts.pop_back();
+        } else if (top != "/") {
+          parts.push_back(part);
+          ++kept_dots;
+        }
+        continue;
+      }
+      parts.push_back(part);
+    }
+    std::string out = top == "/" ? std::string() : top;
+    for (const std::string& p : parts) out += "/" + p;
+    return out.empty() ? "/" : out;
+  }
+
+  std::string cwd_;
+};
+
+// kitty's configuration files and what they include, each file read once and its placement
+// (the last it sets, with what it includes) kept by its path, so that a file included again
+// costs neither a read nor a second walk through it.
+class conf_reader {
+ public:
+  conf_reader(const environment& env, const kitty_paths& paths) : env_(env), paths_(paths) {}
+
+  // The placement the file at path (absolute) sets.
+  std::optional<bool> file(const std::string& path) {
+    const auto known = placements_.find(path);
+    if (known != placements_.end()) return known->second;
+    // A file that includes itself, on the way or in a loop: kitty would go round until its
+    // stack ran out and then go on; the lines of each file still count once.
+    if (open_.count(path) != 0 || !look()) return std::nullopt;
+    open_.insert(path);
+    std::optional<bool> centred;
+    if (const std::string* text = text_of(path)) {
+      centred = source(*text, false, paths_.folder_of(path));
+    }
+    open_.erase(path);
+    placements_[path] = centred;
+    return centred;
+  }
+
+  std::size_t files_read() const { return texts_.size(); }
+
+ private:
+  // Whether one more include may be followed (a file looked for, a folder globbed, a variable's
+  // text gone through); memorised ones cost nothing.
+  bool look() {
+    if (looks_ >= max_kitty_conf_includes) return false;
+    ++looks_;
+    return true;
+  }
+
+  // The text of a file, read once by its identity, or nothing.
+  const std::string* text_of(const std::string& path) {
+    const std::optional<file_identity> id = identity_of(path.c_str());
+    if (!id) return nullptr;
+    const auto known = texts_.find(*id);
+    if (known != texts_.end()) return &known->second;
+    if (bytes_ >= max_kitty_conf_bytes) return nullptr;
+    file_identity read_id;
+    std::optional<std::string> text = read_regular_file(
+        path.c_str(), std::min(max_kitty_conf_file, max_kitty_conf_bytes - bytes_), nullptr,
+        &read_id);
+    if (!text) return nullptr;
+    bytes_ += text->size();
+    return &texts_.insert_or_assign(read_id, std::move(*text)).first->second;
+  }
+
+  // The placement a text sets, whose includes are relative to folder.
+  std::optional<bool> source(const std::string& text, bool from_environment,
+                             const std::string& folder) {
+    if (walked_ + text.size() > max_kitty_conf_bytes) return std::nullopt;
+    walked_ += text.size();
+    std::optional<bool> centred;
+    const auto take = [&](std::optional<bool> c) {
+      if (c) centred = c;
+    };
+    for (const std::string& l : lines_of(text, from_environment)) {
+      const kitty_conf_line line = read_kitty_conf_line(l);
+      switch (line.what) {
+        case kitty_conf_line::kind::other:
+          break;
+        case kitty_conf_line::kind::placement:
+          centred = line.centred;
+          break;
+        case kitty_conf_line::kind::include:
+          take(file(paths_.joined(folder, expand_kitty_path(line.value, env_.values))));
+          break;
+        case kitty_conf_line::kind::globinclude:
+          if (!look()) break;
+          for (const std::string& f :
+               glob_in_folder(folder, expand_kitty_path(line.value, env_.values))) {
+            take(file(paths_.absolute(f)));
+          }
+          break;
+        case kitty_conf_line::kind::envinclude:
+          take(environment_texts(expand_kitty_path(line.value, env_.values), folder));
+          break;
+      }
+    }
+    return centred;
+  }
+
+  // The variables' texts that an envinclude takes in, in the environment's order.  kitty names
+  // such a text after the folder of the file it stands in, so that what the text includes is
+  // relative to that folder's parent.
+  std::optional<bool> environment_texts(const std::string& pattern, const std::string& folder) {
+    std::optional<bool> centred;
+    for (const std::string& name : env_.names) {
+      if (!name_matches(name, pattern)) continue;
+      const std::string key = std::string(1, '\0') + name + '\0' + folder;
+      std::optional<bool> c;
+      const auto known = placements_.find(key);
+      if (known != placements_.end()) {
+        c = known->second;
+      } else if (open_.count(key) == 0 && look()) {
+        open_.insert(key);
+        c = source(env_.values.at(name), true, paths_.folder_of(folder));
+        open_.erase(key);
+        placements_[key] = c;
+      }
+      if (c) centred = c;
+    }
+    return centred;
+  }
+
+  const environment& env_;
+  const kitty_paths& paths_;
+  std::map<file_identity, std::string> texts_;
+  std::map<std::string, std::optional<bool>> placements_;
+  std::set<std::string> open_;
+  std::size_t looks_ = 0;   // includes followed
+  std::size_t bytes_ = 0;   // read from files
+  std::size_t walked_ = 0;  // of texts gone through
+};
+
+// ~ at the start of a path expanded as Python's os.path.expanduser does it, with kitty's HOME.
+std::string expand_user(const std::string& path, const std::map<std::string, std::string>& env) {
+  if (path.empty() || path[0] != '~') return path;
+  std::size_t end = path.find('/', 1);
+  if (end == std::string::npos) end = path.size();
+  std::string home;
+  if (end == 1) {
+    const auto it = env.find("HOME");
+    if (it != env.end()) {
+      home = it->second;
+    } else {
+      home = passwd_home_folder();
+      if (home.empty()) return path;
+    }
+  } else {
+    const std::optional<std::string> found = passwd_home_folder_of(path.substr(1, end - 1));
+    if (!found) return path;
+    home = *found;
+  }
+  while (!home.empty() && home.back() == '/') home.pop_back();
+  const std::string out = home + path.substr(end);
+  return out.empty() ? "/" : out;
 }
 
-// kitty's configuration folder, found from its environment as kitty finds it.
-std::string config_folder(const std::map<std::string, std::string>& env) {
-  const auto get = [&](const char* name) -> std::string {
-    const auto it = env.find(name);
-    return it == env.end() ? std::string() : it->second;
+void read_config_option(const std::string& path, kitty_arguments& a) {
+  a.config_files.push_back(path);
+}
+
+// The file kitty reads when no --config names one: kitty.conf in its configuration folder, which
+// it finds from its environment so.
+std::string default_conf(const environment& env, const kitty_paths& paths) {
+  const auto folder = [&](const std::string& value) {
+    return paths.absolute(expand_user(value, env.values));
   };
-  if (!get("KITTY_CONFIG_DIRECTORY").empty()) return get("KITTY_CONFIG_DIRECTORY");
+  if (const std::string* d = env.get("KITTY_CONFIG_DIRECTORY")) return folder(*d) + "/kitty.conf";
   std::vector<std::string> places;
-  if (!get("XDG_CONFIG_HOME").empty()) places.push_back(get("XDG_CONFIG_HOME"));
-  if (!get("HOME").empty()) places.push_back(get("HOME") + "/.config");
-  const std::string dirs = get("XDG_CONFIG_DIRS");
-  for (std::size_t at = 0; at < dirs.size();) {
-    const std::size_t colon = dirs.find(':', at);
-    const std::string d =
-        dirs.substr(at, colon == std::string::npos ? std::string::npos : colon - at);
-    if (!d.empty()) places.push_back(d);
-    if (colon == std::string::npos) break;
-    at = colon + 1;
+  const std::string* config_home = env.get("XDG_CONFIG_HOME");
+  if (config_home != nullptr) places.push_back(folder(*config_home));
+  places.push_back(paths.absolute(expand_user("~/.config", env.values)));
+  if (const std::string* dirs = env.get("XDG_CONFIG_DIRS")) {
+    for (std::size_t at = 0; at <= dirs->size();) {
+      std::size_t colon = dirs->find(':', at);
+      if (colon == std::string::npos) colon = dirs->size();
+      if (colon > at) places.push_back(folder(dirs->substr(at, colon - at)));
+      at = colon + 1;
+    }
   }
   for (const std::string& p : places) {
-    if (writable_conf_in(p + "/kitty")) return p + "/kitty";
-  }
-  return {};
-}
-
-// The placement a configuration file and those it includes set, four deep at the most.
-void read_conf_file(const std::string& path, int depth, std::optional<bool>& centred) {
-  if (depth > 4) return;
-  const std::optional<std::string> text = text_of(path);
-  if (!text) return;
-  // Each line in turn: an include counts where it stands.
-  std::size_t at = 0;
-  while (at < text->size()) {
-    std::size_t end = text->find('\n', at);
-    if (end == std::string::npos) end = text->size();
-    const kitty_conf line = read_kitty_conf(text->substr(at, end - at));
-    if (line.centred) centred = line.centred;
-    for (const std::string& inc : line.includes) {
-      read_conf_file(inc[0] == '/' ? inc : folder_of(path) + "/" + inc, depth + 1, centred);
+    const std::string q = p + "/kitty";
+    if (writable_folder(q.c_str()) && identity_of((q + "/kitty.conf").c_str())) {
+      return q + "/kitty.conf";
     }
-    at = end + 1;
   }
+  // None is fit: kitty makes this one and reads kitty.conf in it, if it is there.
+  const std::string fallback =
+      config_home != nullptr && !config_home->empty() ? *config_home : "~/.config";
+  return folder(fallback) + "/kitty/kitty.conf";
 }
 
 }  // namespace
@@ -170,53 +393,110 @@ kitty_arguments read_kitty_arguments(const std::vector<std::string>& args) {
   return a;
 }
 
-kitty_conf read_kitty_conf(const std::string& text) {
-  kitty_conf c;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(at, end - at);
-    at = end + 1;
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) {
-      line.pop_back();
+kitty_conf_line read_kitty_conf_line(const std::string& text) {
+  kitty_conf_line line;
+  const std::string l = trimmed(text);
+  // key_pat: a letter, then letters, digits, '_' and '-', then whitespace and a value.
+  if (l.empty() || l[0] == '#' || !ascii_letter(l[0])) return line;
+  std::size_t k = 1;
+  while (k < l.size() && (ascii_word(l[k]) || l[k] == '-')) {
+    ++k;
+  }
+  std::size_t v = k;
+  while (v < l.size() && is_space(l[v])) ++v;
+  if (v == k || v == l.size()) return line;
+  const std::string key = l.substr(0, k);
+  std::string value = l.substr(v);
+  if (key == "placement_strategy") {
+    for (char& c : value) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
-    std::size_t k = line.find_first_not_of(" \t");
-    if (k == std::string::npos || line[k] == '#') continue;
-    const std::size_t key_end = line.find_first_of(" \t", k);
-    if (key_end == std::string::npos) continue;
-    const std::string key = line.substr(k, key_end - k);
-    const std::string value = line.substr(line.find_first_not_of(" \t", key_end));
-    if (key == "placement_strategy") {
-      if (const std::optional<bool> p = placement(value)) c.centred = p;
-    } else if (key == "include") {
-      c.includes.push_back(value);
+    if (const std::optional<bool> p = placement(value)) {
+      line.what = kitty_conf_line::kind::placement;
+      line.centred = *p;
+    }
+  } else if (key == "include" || key == "globinclude" || key == "envinclude") {
+    line.what = key == "include"       ? kitty_conf_line::kind::include
+                : key == "globinclude" ? kitty_conf_line::kind::globinclude
+                                       : kitty_conf_line::kind::envinclude;
+    line.value = value;
+  }
+  return line;
+}
+
+std::string expand_kitty_path(const std::string& value,
+                              const std::map<std::string, std::string>& env) {
+  const std::string path = expand_user(value, env);
+  // Python's expandvars: $ and a name of letters, digits and '_', or ${ anything but } };
+  // a name kitty's environment lacks stays as written, and no value is expanded again.
+  std::string out;
+  std::size_t at = 0;
+  while (at < path.size()) {
+    const std::size_t dollar = path.find('$', at);
+    if (dollar == std::string::npos) break;
+    out.append(path, at, dollar - at);
+    std::size_t end = dollar + 1;
+    std::string name;
+    if (end < path.size() && path[end] == '{') {
+      const std::size_t close = path.find('}', end + 1);
+      if (close != std::string::npos) {
+        name = path.substr(end + 1, close - end - 1);
+        end = close + 1;
+      }
+    } else {
+      while (end < path.size() && ascii_word(path[end])) {
+        ++end;
+      }
+      name = path.substr(dollar + 1, end - dollar - 1);
+    }
+    const auto it = end > dollar + 1 ? env.find(name) : env.end();
+    if (it != env.end()) {
+      out += it->second;
+      at = end;
+    } else {
+      out += '$';
+      at = dollar + 1;
     }
   }
-  return c;
+  out.append(path, std::min(at, path.size()), std::string::npos);
+  return out;
+}
+
+kitty_placement read_kitty_placement(const std::string& process_folder,
+                                     const std::string& system_conf) {
+  kitty_placement result;
+  const kitty_arguments a = read_kitty_arguments(strings_of(process_folder + "/cmdline"));
+  if (a.centred) {  // an override wins over every file
+    result.centred = *a.centred;
+    return result;
+  }
+  const environment env = environment_of(process_folder + "/environ");
+  const kitty_paths paths(process_folder + "/cwd");
+  std::vector<std::string> files;
+  bool none = false;
+  for (const std::string& f : a.config_files) none = none || f == "NONE";
+  if (!none) {
+    files.push_back(paths.absolute(system_conf));
+    // "-" is kitty's standard input, which is not for another program to read.
+    for (const std::string& f : a.config_files) {
+      if (!f.empty() && f != "-") files.push_back(paths.absolute(f));
+    }
+    if (a.config_files.empty()) files.push_back(default_conf(env, paths));
+  }
+  conf_reader reader(env, paths);
+  std::optional<bool> centred;
+  for (const std::string& f : files) {
+    if (const std::optional<bool> c = reader.file(f)) centred = c;
+  }
+  result.centred = centred.value_or(true);
+  result.files_read = reader.files_read();
+  return result;
 }
 
 bool kitty_centres_cells(long long kitty_pid) {
   if (kitty_pid <= 0) return true;
-  const std::string proc = "/proc/" + std::to_string(kitty_pid);
-  const kitty_arguments a = read_kitty_arguments(strings_of(proc + "/cmdline"));
-  if (a.centred) return *a.centred;  // an override wins over every file
-  std::vector<std::string> files;
-  for (const std::string& f : a.config_files) {
-    files.push_back(f[0] == '/' ? f : proc + "/cwd/" + f);  // as kitty found it where it started
-  }
-  if (a.default_config) {
-    std::map<std::string, std::string> env;
-    for (const std::string& e : strings_of(proc + "/environ")) {
-      const std::size_t eq = e.find('=');
-      if (eq != std::string::npos) env.emplace(e.substr(0, eq), e.substr(eq + 1));
-    }
-    const std::string folder = config_folder(env);
-    if (!folder.empty()) files.push_back(folder + "/kitty.conf");
-  }
-  std::optional<bool> centred;
-  for (const std::string& f : files) read_conf_file(f, 0, centred);
-  return centred.value_or(true);
+  return read_kitty_placement("/proc/" + std::to_string(kitty_pid), "/etc/xdg/kitty/kitty.conf")
+      .centred;
 }
 
 }  // namespace mok

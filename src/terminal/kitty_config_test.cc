@@ -1,6 +1,13 @@
 #include "terminal/kitty_config.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "mok_process.h"
 
 namespace mok {
 namespace {
@@ -10,27 +17,22 @@ TEST(KittyConfig, TheCommandLine) {
     std::vector<std::string> args;
     std::optional<bool> centred;
     std::vector<std::string> files;
-    bool default_config;
   };
   const test_case cases[] = {
-      {{"kitty"}, std::nullopt, {}, true},
-      {{"kitty", "-o", "placement_strategy=top-left"}, false, {}, true},
+      {{"kitty"}, std::nullopt, {}},
+      {{"kitty", "-o", "placement_strategy=top-left"}, false, {}},
       {{"kitty", "--override", "placement_strategy=center", "-o", "placement_strategy=top-left"},
        false,
-       {},
-       true},
-      {{"kitty", "-oplacement_strategy=top-left"}, false, {}, true},
-      {{"kitty", "--override=placement_strategy=center"}, true, {}, true},
-      {{"kitty", "-o", "placement_strategy=sideways"}, std::nullopt, {}, true},
-      {{"kitty", "--config", "NONE", "-o", "font_size=12"}, std::nullopt, {}, false},
-      {{"kitty", "-c", "a.conf", "--config=/b.conf"}, std::nullopt, {"a.conf", "/b.conf"}, false},
+       {}},
+      {{"kitty", "-oplacement_strategy=top-left"}, false, {}},
+      {{"kitty", "--override=placement_strategy=center"}, true, {}},
+      {{"kitty", "-o", "placement_strategy=sideways"}, std::nullopt, {}},
+      {{"kitty", "--config", "NONE", "-o", "font_size=12"}, std::nullopt, {"NONE"}},
+      {{"kitty", "-c", "a.conf", "--config=/b.conf"}, std::nullopt, {"a.conf", "/b.conf"}},
       // The program kitty runs ends kitty's options; a value is no program.
-      {{"kitty", "--title", "vim", "sh", "-o", "placement_strategy=top-left"},
-       std::nullopt,
-       {},
-       true},
-      {{"kitty", "--", "-o", "placement_strategy=top-left"}, std::nullopt, {}, true},
-      {{"kitty", "-o"}, std::nullopt, {}, true},
+      {{"kitty", "--title", "vim", "sh", "-o", "placement_strategy=top-left"}, std::nullopt, {}},
+      {{"kitty", "--", "-o", "placement_strategy=top-left"}, std::nullopt, {}},
+      {{"kitty", "-o"}, std::nullopt, {}},
   };
   for (const test_case& c : cases) {
     std::string line;
@@ -39,23 +41,314 @@ TEST(KittyConfig, TheCommandLine) {
     const kitty_arguments a = read_kitty_arguments(c.args);
     EXPECT_EQ(a.centred, c.centred);
     EXPECT_EQ(a.config_files, c.files);
-    EXPECT_EQ(a.default_config, c.default_config);
   }
 }
 
-TEST(KittyConfig, TheConfigurationText) {
-  const kitty_conf c = read_kitty_conf(
-      "# placement_strategy top-left\n"
-      "font_size 12\n"
-      "  placement_strategy   top-left  \r\n"
-      "include colours.conf\n"
-      "placement_strategyx center\n"
-      "placement_strategy\n");
-  EXPECT_EQ(c.centred, false);
-  EXPECT_EQ(c.includes, std::vector<std::string>{"colours.conf"});
-  EXPECT_EQ(read_kitty_conf("placement_strategy top-left\nplacement_strategy center").centred, true)
-      << "the last line wins";
-  EXPECT_EQ(read_kitty_conf("").centred, std::nullopt);
+TEST(KittyConfig, TheConfigurationLines) {
+  using kind = kitty_conf_line::kind;
+  struct test_case {
+    const char* line;
+    kind what;
+    bool centred;
+    const char* value;
+  };
+  const test_case cases[] = {
+      {"placement_strategy top-left", kind::placement, false, ""},
+      {"  placement_strategy \t TOP-Left  \r", kind::placement, false, ""},
+      {"placement_strategy center", kind::placement, true, ""},
+      {"# placement_strategy top-left", kind::other, true, ""},
+      {"placement_strategyx center", kind::other, true, ""},
+      {"placement_strategy sideways", kind::other, true, ""},
+      {"placement_strategy", kind::other, true, ""},
+      {"placement_strategy=top-left", kind::other, true, ""},
+      {"include  colours.conf ", kind::include, true, "colours.conf"},
+      {"globinclude themes/*.conf", kind::globinclude, true, "themes/*.conf"},
+      {"envinclude KITTY_CONF_*", kind::envinclude, true, "KITTY_CONF_*"},
+      {"font_size 12", kind::other, true, ""},
+  };
+  for (const test_case& c : cases) {
+    const kitty_conf_line line = read_kitty_conf_line(c.line);
+    EXPECT_EQ(line.what, c.what) << c.line;
+    EXPECT_EQ(line.centred, c.centred) << c.line;
+    EXPECT_EQ(line.value, c.value) << c.line;
+  }
+}
+
+TEST(KittyConfig, IncludePathsExpandAsKittyExpandsThem) {
+  const std::map<std::string, std::string> env = {
+      {"HOME", "/home/u/"}, {"DIR", "/etc/k"}, {"ODD", "$DIR"}, {"EMPTY", ""}};
+  const std::pair<const char*, const char*> cases[] = {
+      {"~/a.conf", "/home/u/a.conf"},
+      {"~", "/home/u"},
+      {"${DIR}/a.conf", "/etc/k/a.conf"},
+      {"$DIR/a.conf", "/etc/k/a.conf"},
+      {"$DIRx/a.conf", "$DIRx/a.conf"},
+      {"$UNSET/${UNSET}/a", "$UNSET/${UNSET}/a"},
+      {"${DIR/a", "${DIR/a"},
+      {"$ODD", "$DIR"},  // a value is not expanded again
+      {"a$EMPTY.conf", "a.conf"},
+      {"$", "$"},
+      {"x/~/y", "x/~/y"},
+      {"~root/a", "/root/a"},
+      {"~no-such-user-here/a", "~no-such-user-here/a"},
+      {"$HOME~", "/home/u/~"},
+  };
+  for (const auto& [value, expanded] : cases) {
+    EXPECT_EQ(expand_kitty_path(value, env), expanded) << value;
+  }
+}
+
+// A kitty's /proc folder played by a folder of files: cmdline and environ, and cwd a link to a
+// folder of its own.  "@" in what is written stands for the test's folder.
+class fake_kitty_process {
+ public:
+  fake_kitty_process() {
+    ::mkdir(dir_.file("proc").c_str(), 0700);
+    ::mkdir(dir_.file("work").c_str(), 0700);
+    EXPECT_EQ(::symlink(dir_.file("work").c_str(), dir_.file("proc/cwd").c_str()), 0);
+  }
+  std::string at(std::string text) const {
+    for (std::size_t i = text.find('@'); i != std::string::npos; i = text.find('@', i)) {
+      text.replace(i, 1, dir_.path());
+      i += dir_.path().size();
+    }
+    return text;
+  }
+  // A file, with the folders it needs.
+  void write(const std::string& name, const std::string& text) const {
+    for (std::size_t s = name.find('/'); s != std::string::npos; s = name.find('/', s + 1)) {
+      ::mkdir(dir_.file(name.substr(0, s)).c_str(), 0700);
+    }
+    testing::write_file(dir_.file(name), at(text));
+  }
+  kitty_placement placement(const std::vector<std::string>& args,
+                            const std::vector<std::string>& env) const {
+    std::string cmdline;
+    for (const std::string& a : args) cmdline += at(a) + '\0';
+    std::string environ = at("HOME=@/home") + '\0';
+    for (const std::string& e : env) environ += at(e) + '\0';
+    testing::write_file(dir_.file("proc/cmdline"), cmdline);
+    testing::write_file(dir_.file("proc/environ"), environ);
+    return read_kitty_placement(dir_.file("proc"), dir_.file("system.conf"));
+  }
+  const testing::temp_dir& dir() const { return dir_; }
+
+ private:
+  testing::temp_dir dir_;
+};
+
+TEST(KittyConfig, WhatKittyReads) {
+  const std::string conf = "home/.config/kitty/kitty.conf";
+  std::string self_includes;
+  for (int i = 0; i < 40; ++i) self_includes += "include kitty.conf\n";
+  struct test_case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    bool centred;
+    int files_read;  // -1: not looked at
+  };
+  std::vector<test_case> cases = {
+      {"nothing", {}, {"kitty"}, {}, true, 0},
+      {"kitty.conf", {{conf, "placement_strategy top-left\n"}}, {"kitty"}, {}, false, 1},
+      {"the system's file first",
+       {{"system.conf", "placement_strategy top-left"}, {conf, "font_size 9"}},
+       {"kitty"},
+       {},
+       false,
+       2},
+      {"an override wins",
+       {{conf, "placement_strategy center"}},
+       {"kitty", "-oplacement_strategy=top-left"},
+       {},
+       false,
+       0},
+      {"a variable",
+       {{conf, "include ${PARTS}/more.conf\n"}, {"x/more.conf", "placement_strategy top-left"}},
+       {"kitty"},
+       {"PARTS=@/x"},
+       false,
+       2},
+      {"home",
+       {{conf, "include ~/extra.conf\n"}, {"home/extra.conf", "placement_strategy top-left"}},
+       {"kitty"},
+       {},
+       false,
+       2},
+      {"relative to the file including",
+       {{conf, "include sub/a.conf"},
+        {"home/.config/kitty/sub/a.conf", "include b.conf"},
+        {"home/.config/kitty/sub/b.conf", "placement_strategy top-left"}},
+       {"kitty"},
+       {},
+       false,
+       3},
+      {"a glob, in order",
+       {{conf, "placement_strategy top-left\nglobinclude themes/*.conf"},
+        {"home/.config/kitty/themes/a.conf", "placement_strategy top-left"},
+        {"home/.config/kitty/themes/b.conf", "placement_strategy center"}},
+       {"kitty"},
+       {},
+       true,
+       3},
+      {"a glob, the other order",
+       {{conf, "globinclude themes/*.conf"},
+        {"home/.config/kitty/themes/a.conf", "placement_strategy center"},
+        {"home/.config/kitty/themes/b.conf", "placement_strategy top-left"}},
+       {"kitty"},
+       {},
+       false,
+       3},
+      {"variables' texts",
+       {{conf, "envinclude KITTY_CONF_*\n"}},
+       {"kitty"},
+       {"KITTY_CONF_A=font_size 9\rplacement_strategy top-left", "OTHER=placement_strategy center"},
+       false,
+       1},
+      // kitty takes what such a text includes relative to the configuration folder's parent.
+      {"a variable's text including",
+       {{conf, "envinclude KITTY_CONF\n"},
+        {"home/.config/rel.conf", "placement_strategy top-left"}},
+       {"kitty"},
+       {"KITTY_CONF=include rel.conf"},
+       false,
+       2},
+      {"a text including itself",
+       {{conf, "envinclude KITTY_CONF\n"}},
+       {"kitty"},
+       {"KITTY_CONF=envinclude KITTY_CONF\nplacement_strategy top-left"},
+       false,
+       1},
+      {"an include counts where it stands",
+       {{conf, "include a.conf\nplacement_strategy center"},
+        {"home/.config/kitty/a.conf", "placement_strategy top-left"}},
+       {"kitty"},
+       {},
+       true,
+       2},
+      {"a file included again counts again, read once",
+       {{conf, "include a.conf\nplacement_strategy top-left\ninclude ./a.conf\n"},
+        {"home/.config/kitty/a.conf", "placement_strategy center"}},
+       {"kitty"},
+       {},
+       true,
+       2},
+      {"a loop",
+       {{conf, "include b.conf\n"},
+        {"home/.config/kitty/b.conf", "include kitty.conf\nplacement_strategy top-left"}},
+       {"kitty"},
+       {},
+       false,
+       2},
+      {"40 self-includes",
+       {{conf, self_includes + "placement_strategy top-left"}},
+       {"kitty"},
+       {},
+       false,
+       1},
+      {"--config relative to kitty's folder",
+       {{"work/my.conf", "placement_strategy top-left"}, {conf, "placement_strategy center"}},
+       {"kitty", "--config", "my.conf"},
+       {},
+       false,
+       1},
+      {"--config NONE reads nothing",
+       {{"work/my.conf", "placement_strategy top-left"},
+        {"system.conf", "placement_strategy top-left"}},
+       {"kitty", "--config", "my.conf", "-c", "NONE"},
+       {},
+       true,
+       0},
+      {"kitty's standard input is not read", {}, {"kitty", "--config", "-"}, {}, true, 0},
+      {"a relative configuration folder",
+       {{"work/cfg/kitty.conf", "placement_strategy top-left"}},
+       {"kitty"},
+       {"KITTY_CONFIG_DIRECTORY=cfg"},
+       false,
+       1},
+      {"a folder is no file",
+       {{conf, "include /\ninclude missing.conf\nglobinclude *"}},
+       {"kitty"},
+       {},
+       true,
+       1},
+  };
+  // Each file includes the next twice, 24 deep: each is read once and gone through once.
+  test_case diamonds{"diamonds", {}, {"kitty"}, {}, false, 25};
+  for (int i = 0; i < 24; ++i) {
+    const std::string next = "f" + std::to_string(i + 1) + ".conf";
+    diamonds.files.push_back({i == 0 ? conf : "home/.config/kitty/f" + std::to_string(i) + ".conf",
+                              "include " + next + "\ninclude " + next + "\n"});
+  }
+  diamonds.files.push_back({"home/.config/kitty/f24.conf", "placement_strategy top-left"});
+  cases.push_back(diamonds);
+
+  for (const test_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fake_kitty_process kitty;
+    for (const auto& [name, text] : c.files) kitty.write(name, text);
+    const kitty_placement p = kitty.placement(c.args, c.env);
+    EXPECT_EQ(p.centred, c.centred);
+    if (c.files_read >= 0) {
+      EXPECT_EQ(p.files_read, static_cast<std::size_t>(c.files_read));
+    }
+  }
+}
+
+// A terminal and a FIFO named as configuration files hold bytes that are not the reader's: they
+// must be neither read nor waited on.
+TEST(KittyConfig, NoDeviceOrFifoIsRead) {
+  const std::string typed = "placement_strategy top-left\n";
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const std::string tty = ::ptsname(master);
+  const int terminal = ::open(tty.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  ASSERT_GE(terminal, 0);
+  termios raw{};
+  ::tcgetattr(terminal, &raw);
+  ::cfmakeraw(&raw);
+  ::tcsetattr(terminal, TCSANOW, &raw);
+  // Typed ahead: waiting in the terminal's input.
+  ASSERT_EQ(::write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  pollfd ready{terminal, POLLIN, 0};
+  ASSERT_EQ(::poll(&ready, 1, 10000), 1);
+
+  const fake_kitty_process kitty;
+  // A FIFO with bytes in it, held open by the test, and one with no writer.
+  ASSERT_EQ(::mkfifo(kitty.dir().file("full").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(kitty.dir().file("empty").c_str(), 0600), 0);
+  const int fifo = ::open(kitty.dir().file("full").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(fifo, 0);
+  ASSERT_EQ(::write(fifo, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  const std::string conf = "home/.config/kitty/kitty.conf";
+  kitty.write(conf, "");
+  ASSERT_EQ(::symlink(tty.c_str(), kitty.dir().file("home/.config/kitty/tty.conf").c_str()), 0);
+
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"kitty", "--config", tty}, ""},
+      {{"kitty", "--config", "@/full"}, ""},
+      {{"kitty", "--config", "@/empty"}, ""},
+      {{"kitty"}, "include " + tty + "\n"},
+      {{"kitty"}, "include @/full\ninclude @/empty\n"},
+      {{"kitty"}, "globinclude *.conf\nglobinclude ../../../*\n"},
+  };
+  for (const auto& [args, text] : cases) {
+    SCOPED_TRACE(args.back() + " " + text);
+    kitty.write(conf, text);
+    const kitty_placement p = kitty.placement(args, {});
+    EXPECT_TRUE(p.centred);
+  }
+  char buffer[64];
+  EXPECT_EQ(::read(terminal, buffer, sizeof buffer), static_cast<ssize_t>(typed.size()))
+      << "the terminal's typed-ahead input is still there";
+  EXPECT_EQ(::read(fifo, buffer, sizeof buffer), static_cast<ssize_t>(typed.size()))
+      << "the FIFO's bytes are still there";
+  ::close(fifo);
+  ::close(terminal);
+  ::close(master);
 }
 
 }  // namespace
