@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -335,17 +336,28 @@ TEST(KittyConfig, NoDeviceOrFifoIsRead) {
       {{"kitty"}, "include @/full\ninclude @/empty\n"},
       {{"kitty"}, "globinclude *.conf\nglobinclude ../../../*\n"},
   };
+  const auto waiting = [](int fd) {
+    int n = -1;
+    ::ioctl(fd, FIONREAD, &n);
+    return n;
+  };
   for (const auto& [args, text] : cases) {
     SCOPED_TRACE(args.back() + " " + text);
+    // Each case with the bytes in place, whatever an earlier one did.
+    if (waiting(terminal) == 0) {
+      ASSERT_EQ(::write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+      ASSERT_EQ(::poll(&ready, 1, 10000), 1);
+    }
+    if (waiting(fifo) == 0) {
+      ASSERT_EQ(::write(fifo, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    }
     kitty.write(conf, text);
     const kitty_placement p = kitty.placement(args, {});
     EXPECT_TRUE(p.centred);
+    // Still there, each case alone.
+    EXPECT_EQ(waiting(terminal), static_cast<int>(typed.size())) << "the terminal's input";
+    EXPECT_EQ(waiting(fifo), static_cast<int>(typed.size())) << "the FIFO's bytes";
   }
-  char buffer[64];
-  EXPECT_EQ(::read(terminal, buffer, sizeof buffer), static_cast<ssize_t>(typed.size()))
-      << "the terminal's typed-ahead input is still there";
-  EXPECT_EQ(::read(fifo, buffer, sizeof buffer), static_cast<ssize_t>(typed.size()))
-      << "the FIFO's bytes are still there";
   ::close(fifo);
   ::close(terminal);
   ::close(master);
