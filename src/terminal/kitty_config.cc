@@ -140,7 +140,8 @@ class kitty_paths {
   explicit kitty_paths(std::string cwd) : cwd_(std::move(cwd)) {}
 
   std::string absolute(const std::string& path) const {
-    if (!path.empty() && path[0] == '/') return normal(path, "/");
+    const bool below_cwd = path.compare(0, cwd_.size() + 1, cwd_ + "/") == 0 || path == cwd_;
+    if (!below_cwd && !path.empty() && path[0] == '/') return normal(path, "/");
     return normal(path, cwd_);
   }
   std::string joined(const std::string& folder, const std::string& path) const {
