@@ -226,7 +226,9 @@ class conf_reader {
     return true;
   }
 
-  // The text of a file, read once by its identity, or nothing.
+  // The text of a file, read once by its identity, or nothing.  The text is kept under the
+  // identity of the file as opened, so a path changed between the look and the read costs one
+  // more read at worst, within the bounds.
   const std::string* text_of(const std::string& path) {
     const std::optional<file_identity> id = identity_of(path.c_str());
     if (!id) return nullptr;
