@@ -238,31 +238,35 @@ TEST(BadInput, SettingsFiles) {
     std::string mok_init;
     int status;
     std::string out;  // exact, or "*" for any
+    std::string err;  // the reason on standard error after the name, or "*" for any
   };
+  const std::string missing = "No such file or directory";
   const settings_case cases[] = {
-      {"empty: names no file", "", 1, cannot_open_prefix + cannot_open_suffix},
+      {"empty: names no file", "", 1, cannot_open_prefix + cannot_open_suffix,
+       "MOK_INIT is empty; unset it or name a file"},
       {"a folder", dir.file("folder"), 1,
-       cannot_open_prefix + dir.file("folder") + cannot_open_suffix},
+       cannot_open_prefix + dir.file("folder") + cannot_open_suffix, "it is a folder"},
       {"a missing file", dir.file("missing.ini"), 1,
-       cannot_open_prefix + dir.file("missing.ini") + cannot_open_suffix},
+       cannot_open_prefix + dir.file("missing.ini") + cannot_open_suffix, missing},
       {"a path with a format in it", dir.file("%s%n%s.ini"), 1,
-       cannot_open_prefix + dir.file("%s%n%s.ini") + cannot_open_suffix},
-      {"binary garbage", dir.file("garbage.ini"), -1, "*"},
-      {"100,000 lines, the last one wins", dir.file("many_lines.ini"), 0, ""},
-      {"a 1 MB line, read in 255-byte parts", dir.file("big_line.ini"), 0, ""},
-      {"a NUL byte ends the value", dir.file("nul.ini"), 1, param_error_text()},
+       cannot_open_prefix + dir.file("%s%n%s.ini") + cannot_open_suffix, missing},
+      {"binary garbage", dir.file("garbage.ini"), -1, "*", "*"},
+      {"100,000 lines, the last one wins", dir.file("many_lines.ini"), 0, "", ""},
+      {"a 1 MB line, read in 255-byte parts", dir.file("big_line.ini"), 0, "", ""},
+      {"a NUL byte ends the value", dir.file("nul.ini"), 1, param_error_text(), "*"},
       // Nothing but a regular file is read; nothing else is waited on.
       {"a FIFO with no writer", dir.file("fifo"), 1,
-       cannot_open_prefix + dir.file("fifo") + cannot_open_suffix},
+       cannot_open_prefix + dir.file("fifo") + cannot_open_suffix, "it is a FIFO"},
       {"a device that never ends", "/dev/zero", 1,
-       cannot_open_prefix + "/dev/zero" + cannot_open_suffix},
+       cannot_open_prefix + "/dev/zero" + cannot_open_suffix, "it is a character device"},
       {"a link to that device", dir.file("zero.ini"), 1,
-       cannot_open_prefix + dir.file("zero.ini") + cannot_open_suffix},
+       cannot_open_prefix + dir.file("zero.ini") + cannot_open_suffix, "it is a character device"},
       {"a socket", dir.file("socket"), 1,
-       cannot_open_prefix + dir.file("socket") + cannot_open_suffix},
-      {"a link to a regular file", dir.file("link.ini"), 0, ""},
+       cannot_open_prefix + dir.file("socket") + cannot_open_suffix, "it is a socket"},
+      {"a link to a regular file", dir.file("link.ini"), 0, "", ""},
       {"control bytes in the path are shown escaped", "/no/\x1b]0;PWNED\a\x1b[2J\n\x7f", 1,
-       cannot_open_prefix + "/no/\\x1b]0;PWNED\\x07\\x1b[2J\\x0a\\x7f" + cannot_open_suffix},
+       cannot_open_prefix + "/no/\\x1b]0;PWNED\\x07\\x1b[2J\\x0a\\x7f" + cannot_open_suffix,
+       missing},
   };
   for (const settings_case& c : cases) {
     mok_env env = env_in(dir);
@@ -277,6 +281,19 @@ TEST(BadInput, SettingsFiles) {
     EXPECT_TRUE(r.status == 0 || r.status == 1) << c.what;
     if (c.out != "*") {
       EXPECT_EQ(r.out, c.out) << c.what;
+    }
+    // A file that cannot be opened is named (an empty name by its variable) with the reason.
+    if (c.err == "") {
+      EXPECT_EQ(r.err, "") << c.what;
+    } else if (c.err != "*") {
+      const std::string named =
+          c.mok_init.empty()
+              ? ""
+              : " " + std::string(c.out.substr(
+                          cannot_open_prefix.size(),
+                          c.out.size() - cannot_open_prefix.size() - cannot_open_suffix.size()));
+      EXPECT_EQ(r.err, "mok: cannot open the settings file" + named + ": " + c.err + "\n")
+          << c.what;
     }
     if (c.status == 1 && c.out.rfind(cannot_open_prefix, 0) == 0) {
       EXPECT_FALSE(std::filesystem::exists(env.screen)) << c.what;
@@ -361,6 +378,9 @@ TEST(BadInput, DisplayPathsThatAreNoPlaceForAPicture) {
   while (nested.size() < 8192) nested += "a/";
   const std::string too_long = "File name too long";
   const std::string loop = "Too many levels of symbolic links";
+  std::filesystem::create_symlink("/proc/version", dir.file("to_proc"));
+  const std::string on_proc =
+      "it is on proc, a file system of the kernel's own, where no program can make a file";
   const struct {
     const char* what;
     std::string screen;
@@ -381,6 +401,10 @@ TEST(BadInput, DisplayPathsThatAreNoPlaceForAPicture) {
       {"a name of 256 bytes in a folder not made yet", dir.file("new/" + std::string(256, 'n')),
        too_long},
       {"one byte longer than the system takes", path_of_length(dir.path(), PATH_MAX), too_long},
+      // The kernel's own files, whose own failure (ENOENT) would name the wrong fault.
+      {"a file of the kernel's", "/proc/version", on_proc},
+      {"a folder of the kernel's not made yet", "/proc/no/such/screen.png", on_proc},
+      {"a link to a file of the kernel's", dir.file("to_proc"), on_proc},
   };
   for (const auto& c : cases) expect_unusable(dir, c.what, c.screen, c.reason);
   EXPECT_EQ(read_file(dir.file("plain")), "a regular file");

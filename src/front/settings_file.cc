@@ -91,9 +91,15 @@ int read_settings_file(arg_list& list, int16_t& count, console& con, const clock
     con.print(open_error_prefix);
     con.print_verbatim(escape_control_bytes(settings.name, con.charset()).c_str());
     con.print(open_error_suffix);
-    con.print_error("mok: cannot open the settings file " +
-                    escape_control_bytes(settings.name, con.charset()) + ": " +
-                    (settings.reason.empty() ? "it cannot be read" : settings.reason) + "\n");
+    // Only MOK_INIT names a file by an empty name; the system's reason would be ENOENT's.
+    if (settings.name.empty()) {
+      con.print_error(
+          "mok: cannot open the settings file: MOK_INIT is empty; unset it or name a file\n");
+    } else {
+      con.print_error("mok: cannot open the settings file " +
+                      escape_control_bytes(settings.name, con.charset()) + ": " +
+                      (settings.reason.empty() ? "it cannot be read" : settings.reason) + "\n");
+    }
     end_run(1);
   }
   dos_text file(*settings.bytes);

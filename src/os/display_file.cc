@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "os/kernel_file_system.h"
 #include "os/make_folders.h"
 #include "os/stale_temporaries.h"
 #include "os/user_dirs.h"
@@ -26,7 +27,18 @@ file_target find_target(const std::string& path) {
     t.reason = "no home folder is known";
     return t;
   }
-  return find_file_target(path);
+  file_target t = find_file_target(path);
+  // The kernel's file systems take no file of a program's, with a reason of their own (ENOENT
+  // from /proc) that would name the wrong fault; this names the right one.
+  if (t.state == display_state::ready) {
+    if (const char* kernel = kernel_file_system(directory_of(t.file))) {
+      t.state = display_state::unusable;
+      t.reason = std::string("it is on ") + kernel +
+                 ", a file system of the kernel's own, where no program can make a file";
+      t.file.clear();
+    }
+  }
+  return t;
 }
 
 save_result failure(const char* reason) {
@@ -69,7 +81,9 @@ display_check prepare_display_file(const std::string& path) {
   return check;
 }
 
-void remove_folders_made(display_check& check) { remove_folders(check.folders_made); }
+void remove_folders_made(display_check& check) {
+  remove_folders(check.folders_made);
+}
 
 save_result write_display_file(const std::string& path, const std::vector<uint8_t>& bytes) {
   if (bytes.empty()) return failure("the picture could not be encoded");
