@@ -50,8 +50,22 @@ _mok_fits() {
   esac
 }
 
+# Sets COMPREPLY to the words, or, where bash only lists the choices (the second Tab, and the
+# first under show-all-if-ambiguous or show-all-if-unmodified) and there are several, to the
+# descriptions, each beginning with its word.  Whatever else bash is asked to do (the first
+# Tab, menu-complete, insert-completions) inserts what COMPREPLY holds, so it gets the words.
+# It reads the caller's arrays words and shown.
+_mok_reply() {
+  if [[ ${COMP_TYPE-} == @(63|33|64) && ${#words[@]} -gt 1 ]]; then
+    COMPREPLY=("${shown[@]}")
+  else
+    COMPREPLY=("${words[@]}")
+  fi
+}
+
 _mok() {
   local cur=${COMP_WORDS[COMP_CWORD]} word
+  local -a words=() shown=()
   COMPREPLY=()
   # The long options take no other argument.
   for word in "${COMP_WORDS[@]:1:COMP_CWORD-1}"; do
@@ -62,7 +76,7 @@ _mok() {
     mapfile -t COMPREPLY < <(compgen -W "${_mok_long_options[*]}" -- "$cur")
     return 0
   fi
-  # The list of options: several entries, so bash shows them and inserts none of the text.
+  # The list of options: the letters, listed with their fields and what each paints.
   if [[ -z $cur || $cur == / || $cur == - ]]; then
     local prefix=${cur:-/} entry letter fields
     for entry in "${_mok_options[@]}"; do
@@ -71,11 +85,18 @@ _mok() {
       fields=${entry%%|*}
       fields=${fields/\$/\$text}
       fields=${fields//d/n}
+      words+=("$prefix$letter")
       printf -v entry '%-16s %s' "$prefix$letter$fields" "${entry#*|}"
-      COMPREPLY+=("$entry")
+      shown+=("$entry")
     done
-    [[ $cur == / ]] || COMPREPLY+=("${_mok_long_options[@]}")
+    if [[ $cur != / ]]; then
+      words+=("${_mok_long_options[@]}")
+      shown+=("${_mok_long_options[@]}")
+    fi
+    _mok_reply
     compopt -o nosort 2>/dev/null  # in the order of mok --help
+    # A letter goes in without a space: its fields follow it.
+    compopt -o nospace 2>/dev/null
     return 0
   fi
   [[ $cur == [/-]?* ]] || return 0
@@ -90,17 +111,30 @@ _mok() {
   local next=${fields:${#typed}:1} value
   case $next in
     '') [[ $fields == dd && $typed == 00 ]] || COMPREPLY=("$cur") ;;  # a whole option
-    '$') COMPREPLY=("$cur" "$cur\$  then the label, quoted in the shell: '$cur\$text'") ;;
-    n) for value in "${_mok_line_styles[@]}"; do COMPREPLY+=("$cur${value/ /  }"); done ;;
-    f) for value in "${_mok_fill_styles[@]}"; do COMPREPLY+=("$cur${value/ /  }"); done ;;
-    x | c) for value in {0..9} {a..f}; do COMPREPLY+=("$cur$value"); done ;;
+    '$')
+      words=("$cur" "$cur\$")
+      shown=("$cur" "$cur\$  then the label, quoted in the shell: '$cur\$text'")
+      ;;
+    n | f)
+      local -a styles
+      [[ $next == n ]] && styles=("${_mok_line_styles[@]}") || styles=("${_mok_fill_styles[@]}")
+      for value in "${styles[@]}"; do
+        words+=("$cur${value%% *}")
+        shown+=("$cur${value/ /  }")
+      done
+      ;;
+    x | c) for value in {0..9} {a..f}; do words+=("$cur$value"); done ;;
     d)
       # /G's count, 1 to 99: after a digit other than 0 the option is whole, or takes another.
-      [[ -z $typed || $typed == 0 ]] || COMPREPLY=("$cur" "${cur}0")
-      for value in {1..9}; do COMPREPLY+=("$cur$value"); done
+      [[ -z $typed || $typed == 0 ]] || words=("$cur" "${cur}0")
+      for value in {1..9}; do words+=("$cur$value"); done
       ;;
   esac
-  # Several values are shown, none inserted; the fields of one argument take no space between.
+  if [[ ${#words[@]} -gt 0 ]]; then
+    [[ ${#shown[@]} -gt 0 ]] || shown=("${words[@]}")
+    _mok_reply
+  fi
+  # The fields of one argument take no space between.
   [[ $next == '' ]] || compopt -o nospace 2>/dev/null
   return 0
 }
