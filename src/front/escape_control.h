@@ -10,13 +10,8 @@
 namespace mok {
 
 // Outside bytes, to be written as they are to a terminal that reads charset, with every byte
-// that would reach it as a control written \xHH (lower-case hex): each byte below 0x20 and 0x7F,
-// and the C1 controls as that terminal reads them:
-// - single_byte: every byte 0x80 to 0x9F (an 8-bit terminal takes 0x9B for CSI, also where it
-//   would begin a Shift_JIS pair);
-// - shift_jis: such a byte where it is no part of a lead and trail pair;
-// - utf8: both bytes of U+0080 to U+009F, and every byte that is no part of well-formed UTF-8.
-// Every other byte, the backslash among them, stays as it is.
+// that would reach it as a control (see character_at) written \xHH (lower-case hex).  Every
+// other byte, the backslash among them, stays as it is.
 std::string escape_control_bytes(std::string_view text, locale_charset charset);
 
 // Text as the options read it, Shift_JIS or bytes that are none, as a console writing charset

@@ -1,17 +1,16 @@
 #include "os/atomic_replace.h"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <ctime>
 
+#include "os/held_signals.h"
 #include "os/text_file.h"
 
 namespace mok {
@@ -89,40 +88,6 @@ int create_temporary(int dir_fd, const char* prefix, std::string& name) {
   return -1;
 }
 
-// While it lives, every signal that can be held back is, so that one that would end the run
-// arrives only once the temporary file is renamed or removed, and none can leave it behind.
-// SIGXFSZ is ignored instead: a write past the file-size limit then fails with EFBIG and is
-// reported like a full disk.  The process's own faults (SIGSEGV and the like) are not held,
-// since the kernel delivers them regardless.  A write that hangs on a stalled disk cannot be
-// interrupted meanwhile; the file is small, so that is a wait on the disk and nothing more.
-class signals_held {
- public:
-  signals_held() {
-    sigset_t held;
-    sigfillset(&held);
-    for (const int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGXFSZ}) {
-      sigdelset(&held, sig);
-    }
-    masked_ = ::pthread_sigmask(SIG_BLOCK, &held, &saved_mask_) == 0;
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    ignoring_ = ::sigaction(SIGXFSZ, &ignore, &saved_xfsz_) == 0;
-  }
-  ~signals_held() {
-    if (ignoring_) ::sigaction(SIGXFSZ, &saved_xfsz_, nullptr);
-    if (masked_) ::pthread_sigmask(SIG_SETMASK, &saved_mask_, nullptr);
-  }
-  signals_held(const signals_held&) = delete;
-  signals_held& operator=(const signals_held&) = delete;
-
- private:
-  bool masked_ = false;
-  bool ignoring_ = false;
-  sigset_t saved_mask_{};
-  struct sigaction saved_xfsz_ {};
-};
-
 replace_result failure(const char* reason) {
   replace_result r;
   r.ok = false;
@@ -153,6 +118,8 @@ replace_result replace_file(int dir_fd, const std::string& name, const std::vect
   // are left as they are; replacing a file costs the file system a flush of the new one.
   if (replacing && holds_exactly(dir_fd, name.c_str(), old, bytes)) return replace_result{};
 
+  // No signal but SIGKILL leaves the temporary file behind.  A write that hangs on a stalled disk
+  // cannot be interrupted meanwhile; the file is small, so that is a wait on the disk.
   const signals_held held;
   std::string temporary;
   const int fd = create_temporary(dir_fd, prefix, temporary);
@@ -174,7 +141,11 @@ replace_result replace_file(int dir_fd, const std::string& name, const std::vect
   int error = write_all(fd, bytes.data(), bytes.size());
   if (::close(fd) != 0 && error == 0) error = errno;
   if (error == 0 && ::renameat(dir_fd, temporary.c_str(), dir_fd, name.c_str()) != 0) error = errno;
-  if (error == 0) return replace_result{};
+  if (error == 0) {
+    replace_result written;
+    written.written = true;
+    return written;
+  }
   ::unlinkat(dir_fd, temporary.c_str(), 0);
   return failure(std::strerror(error));
 }

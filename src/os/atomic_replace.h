@@ -10,7 +10,8 @@ namespace mok {
 
 struct replace_result {
   bool ok = true;
-  std::string reason;  // what went wrong, for the user
+  std::string reason;    // what went wrong, for the user
+  bool written = false;  // a new file was renamed into place (not left as it was)
 };
 
 // The temporary file's name: a prefix of the caller's and this many letters or digits.

@@ -6,14 +6,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "os/kernel_file_system.h"
 #include "os/make_folders.h"
-#include "os/stale_temporaries.h"
 #include "os/user_dirs.h"
+#include "os/whole_file.h"
 
 namespace mok {
 
@@ -87,19 +86,10 @@ void remove_folders_made(display_check& check) {
 
 save_result write_display_file(const std::string& path, const std::vector<uint8_t>& bytes) {
   if (bytes.empty()) return failure("the picture could not be encoded");
-  const file_target target = find_target(path);
-  if (target.state != display_state::ready) return failure(target.reason.c_str());
-  // The folder is held open, so the temporary file and the rename stay in it whatever its path.
-  const int dir_fd = ::open(directory_of(target.file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir_fd < 0) return failure(std::strerror(errno));
-  const std::string name = name_of(target.file);
-  const save_result result = replace_file(dir_fd, name, bytes, display_temporary_prefix);
+  if (path.empty()) return failure("no home folder is known");
   // What a killed run left holds the start of what every run writes there: a PNG's signature.
   constexpr std::size_t signature_size = 8;
-  remove_stale_temporaries(dir_fd, display_temporary_prefix, name, bytes.data(),
-                           std::min(bytes.size(), signature_size));
-  ::close(dir_fd);
-  return result;
+  return write_whole_file(path, bytes, {display_temporary_prefix, signature_size, false});
 }
 
 }  // namespace mok

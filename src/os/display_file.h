@@ -43,9 +43,10 @@ void remove_folders_made(display_check& check);
 
 using save_result = replace_result;
 
-// Writes the file whole or not at all (replace_file) where the path leads through its links;
+// Writes the file whole or not at all (write_whole_file) where the path leads through its links;
 // the same bytes as the file's are not written again.  Temporary files that runs killed outright
-// left there (those holding the start of what is written, or nothing) are removed once stale.
+// left there (those holding the start of what is written, or nothing) are removed once stale, by
+// a run that wrote there or finds the folder changed since the file was last written.
 save_result write_display_file(const std::string& path, const std::vector<uint8_t>& bytes);
 
 // Every temporary file of the display begins with this name, followed by six letters and digits.

@@ -7,44 +7,24 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
+#include <tuple>
 #include <utility>
 
+#include "os/control_bytes.h"
+#include "os/held_signals.h"
+#include "os/stale_temporaries.h"
 #include "os/text_file.h"
+#include "os/whole_file.h"
 
 namespace mok {
 
 namespace {
 
-// Makes the folders of an absolute path that are missing, one by one: true when it is a folder.
-bool make_folders(const std::string& path) {
-  for (std::size_t at = 1; at <= path.size(); ++at) {
-    if (at < path.size() && path[at] != '/') continue;
-    const std::string prefix = path.substr(0, at);
-    if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  }
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// Writes bytes to folder/name through a temporary file beside it, renamed over it: a reader sees
-// the old file or the new one, never a torn one.
-bool write_whole(const std::string& folder, const std::string& name, const std::string& bytes) {
-  if (!make_folders(folder)) return false;
-  std::string temporary = folder + "/.mok-" + name + ".XXXXXX";
-  const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) return false;
-  bool ok = ::fchmod(fd, 0644) == 0;
-  for (std::size_t at = 0; ok && at < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) at += static_cast<std::size_t>(n);
-  }
-  ok = ::close(fd) == 0 && ok;
-  ok = ok && ::rename(temporary.c_str(), (folder + "/" + name).c_str()) == 0;
-  if (!ok) ::unlink(temporary.c_str());
-  return ok;
-}
+// mok's files in Konsole's folder and in its own folder of pictures: names of mok's own, so a
+// temporary file of that naming holds whatever it holds.
+const whole_file_kind scheme_kind = {".mok-scheme.", 0, true};
+const whole_file_kind picture_kind = {".mok-picture.", 8, true};
 
 // The first of the folders' konsole/NAME that can be read.
 std::optional<std::string> read_konsole_file(const konsole_env& env, const std::string& name) {
@@ -68,33 +48,93 @@ std::optional<std::size_t> size_of(const std::string& path) {
   return static_cast<std::size_t>(st.st_size);
 }
 
-// mok's schemes in Konsole's folder, the newest first.
-std::vector<std::string> mok_schemes_newest_first(const konsole_env& env) {
-  std::vector<std::pair<struct timespec, std::string>> found;
-  const std::string folder = env.data_home + "/konsole";
+// A name of mok's own with its file's last change, as the folder holds it.
+struct dated_name {
+  struct timespec changed;
+  std::string name;
+};
+
+// mok's files in a folder (those named NAME + suffix where NAME is a mok scheme's), the newest
+// first.
+std::vector<dated_name> mok_files_newest_first(const std::string& folder,
+                                               const std::string& suffix) {
+  std::vector<dated_name> found;
   DIR* d = ::opendir(folder.c_str());
   if (d == nullptr) return {};
-  const std::string suffix = ".colorscheme";
   while (const dirent* e = ::readdir(d)) {
     const std::string file = e->d_name;
     if (file.size() <= suffix.size() ||
         file.compare(file.size() - suffix.size(), suffix.size(), suffix) != 0) {
       continue;
     }
-    const std::string name = file.substr(0, file.size() - suffix.size());
+    std::string name = file.substr(0, file.size() - suffix.size());
     struct stat st {};
     if (!is_mok_scheme(name) || ::lstat((folder + "/" + file).c_str(), &st) != 0) continue;
-    found.emplace_back(st.st_mtim, name);
+    found.push_back({st.st_mtim, std::move(name)});
   }
   ::closedir(d);
-  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
-    if (a.first.tv_sec != b.first.tv_sec) return a.first.tv_sec > b.first.tv_sec;
-    if (a.first.tv_nsec != b.first.tv_nsec) return a.first.tv_nsec > b.first.tv_nsec;
-    return a.second < b.second;
+  std::sort(found.begin(), found.end(), [](const dated_name& a, const dated_name& b) {
+    if (a.changed.tv_sec != b.changed.tv_sec) return a.changed.tv_sec > b.changed.tv_sec;
+    if (a.changed.tv_nsec != b.changed.tv_nsec) return a.changed.tv_nsec > b.changed.tv_nsec;
+    return a.name < b.name;
   });
-  std::vector<std::string> names;
-  for (auto& f : found) names.push_back(std::move(f.second));
-  return names;
+  return found;
+}
+
+// True when the file at path was last changed within the grace period (or cannot be looked at,
+// which leaves it to a later run).
+bool young(const std::string& path, std::time_t now) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) != 0 || now - st.st_mtime < konsole_grace_seconds;
+}
+
+// A scheme's picture where runs before this one kept it, beside the display file.
+std::string former_picture_path(const konsole_env& env, const std::string& name) {
+  return env.state_folder + "/konsole/" + name + ".png";
+}
+
+// Takes away what no tab can want: mok's schemes beyond the newest kept_wallpapers that are out
+// of their grace period, each with its picture; pictures whose scheme is gone (a run killed
+// outright between the two), once out of theirs; and the stale temporary files of runs killed
+// outright in both folders.  `name` is the scheme this run switches to.
+void prune_wallpapers(const konsole_env& env, const std::string& name,
+                      const std::vector<uint8_t>& png) {
+  const std::time_t now = std::time(nullptr);
+  std::size_t kept = 1;  // the one just written or dated
+  for (const dated_name& old : mok_files_newest_first(env.data_home + "/konsole", ".colorscheme")) {
+    if (old.name == name) continue;
+    if (kept < kept_wallpapers) {
+      ++kept;
+      continue;
+    }
+    // Looked at again: a run may have dated it since the folder was read.
+    const std::string scheme = konsole_scheme_path(env, old.name);
+    if (young(scheme, now)) continue;
+    if (::unlink(scheme.c_str()) == 0 || errno == ENOENT) {
+      ::unlink(konsole_picture_path(env, old.name).c_str());
+      ::unlink(former_picture_path(env, old.name).c_str());
+    }
+  }
+  const std::string pictures = env.state_folder + "/konsole";
+  for (const dated_name& picture : mok_files_newest_first(pictures, ".png")) {
+    struct stat st {};
+    const std::string path = konsole_picture_path(env, picture.name);
+    if (picture.name == name || now - picture.changed.tv_sec < konsole_grace_seconds ||
+        ::lstat(konsole_scheme_path(env, picture.name).c_str(), &st) == 0 || errno != ENOENT ||
+        young(path, now)) {
+      continue;
+    }
+    ::unlink(path.c_str());
+  }
+  constexpr std::size_t png_signature_size = 8;
+  for (const auto& [folder, kind, start_size] :
+       {std::tuple{env.data_home + "/konsole", &scheme_kind, std::size_t{0}},
+        std::tuple{pictures, &picture_kind, std::min(png.size(), png_signature_size)}}) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) continue;
+    remove_stale_temporaries(fd, kind->temporary_prefix, "", png.data(), start_size);
+    ::close(fd);
+  }
 }
 
 }  // namespace
@@ -107,7 +147,7 @@ std::string konsole_picture_path(const konsole_env& env, const std::string& name
   return env.state_folder + "/" + name + ".png";
 }
 
-std::optional<konsole_setup> find_konsole_setup(const konsole_env& env) {
+std::optional<konsole_setup> find_konsole_setup(const konsole_env& env, locale_charset charset) {
   if (env.data_home.empty() || env.data_home[0] != '/' || env.state_folder.empty() ||
       env.state_folder[0] != '/') {
     return std::nullopt;
@@ -126,11 +166,13 @@ std::optional<konsole_setup> find_konsole_setup(const konsole_env& env) {
   }
   if (profile.centred) return std::nullopt;
 
-  // A scheme that is not there would turn the tab black on white when switched back to.
+  // A scheme that is not there would turn the tab black on white when switched back to.  Its
+  // name goes to the terminal inside the switch: one the terminal would read a control in is
+  // not used.
   konsole_setup setup;
   setup.offset = cell_offset(profile);
   for (const std::string& name : {profile.scheme, std::string(konsole_fallback_scheme)}) {
-    if (is_mok_scheme(name)) continue;
+    if (is_mok_scheme(name) || holds_control(name, charset)) continue;
     if (std::optional<std::string> text = read_konsole_file(env, name + ".colorscheme")) {
       setup.user_scheme_name = name;
       setup.user_scheme = std::move(*text);
@@ -147,30 +189,24 @@ std::optional<std::string> konsole_show_wallpaper(const konsole_env& env,
   const std::optional<std::string> scheme =
       wallpaper_scheme(setup.user_scheme, konsole_picture_path(env, name));
   if (!scheme) return std::nullopt;
+  // The picture, its scheme and the pruning are one step that a signal does not cut short: a
+  // scheme is never there without its picture, nor a picture without its scheme, but where a run
+  // was killed outright.
+  const signals_held held;
   // The name says what the files hold: where both are there at their sizes (a run at every
   // shell start, the same picture as the last run's), the scheme is only dated now, for the
-  // order in which old ones go.  Else the picture first: a scheme is never there without it.
+  // order in which old ones go.  Else the picture first.
   const bool there = size_of(konsole_picture_path(env, name)) == png.size() &&
                      size_of(konsole_scheme_path(env, name)) == scheme->size() &&
                      ::utimensat(AT_FDCWD, konsole_scheme_path(env, name).c_str(), nullptr, 0) == 0;
   if (!there &&
-      (!write_whole(env.state_folder, name + ".png", std::string(png.begin(), png.end())) ||
-       !write_whole(env.data_home + "/konsole", name + ".colorscheme", *scheme))) {
+      (!write_whole_file(konsole_picture_path(env, name), png, picture_kind).ok ||
+       !write_whole_file(konsole_scheme_path(env, name),
+                         std::vector<uint8_t>(scheme->begin(), scheme->end()), scheme_kind)
+            .ok)) {
     return std::nullopt;
   }
-  // The oldest go, the scheme before its picture; the one just written is the newest.
-  const std::vector<std::string> names = mok_schemes_newest_first(env);
-  std::size_t kept = 1;
-  for (const std::string& old : names) {
-    if (old == name) continue;
-    if (kept < kept_wallpapers) {
-      ++kept;
-      continue;
-    }
-    if (::unlink(konsole_scheme_path(env, old).c_str()) == 0 || errno == ENOENT) {
-      ::unlink(konsole_picture_path(env, old).c_str());
-    }
-  }
+  prune_wallpapers(env, name, png);
   return konsole_scheme_switch(name);
 }
 

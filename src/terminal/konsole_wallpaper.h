@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "os/text_encoding.h"
 #include "terminal/konsole_scheme.h"
 
 namespace mok {
@@ -17,13 +18,22 @@ struct konsole_env {
   std::string config_home;             // $XDG_CONFIG_HOME, else ~/.config: konsolerc
   std::string data_home;               // $XDG_DATA_HOME, else ~/.local/share: konsole/
   std::vector<std::string> data_dirs;  // $XDG_DATA_DIRS, else /usr/local/share and /usr/share
-  std::string state_folder;            // mok's own: $XDG_STATE_HOME/mok, else ~/.local/state/mok
+  // mok's own, $XDG_STATE_HOME/mok, else ~/.local/state/mok: the pictures lie in its konsole/,
+  // a folder of their own, apart from the display file's
+  std::string state_folder;
 };
 
 // The wallpapers mok keeps: the newest, for the tabs that still show one an earlier run wrote
 // (Konsole has not been seen to read a scheme again while a tab shows it, but a new view of
 // that tab might).
 constexpr std::size_t kept_wallpapers = 8;
+
+// Nor is any scheme pruned that was written or dated less than this long ago, nor a picture
+// without its scheme: a run that has just switched a tab to it may be waiting for Konsole to read
+// it, and Konsole reads it when it gets to the switch, which a busy or stopped terminal may take
+// a while to do.  So many runs at once (a dozen tabs opened together) keep all their schemes
+// for a minute, and a later run prunes them to the newest kept_wallpapers.
+constexpr long konsole_grace_seconds = 60;
 
 // What the wallpaper is made from.
 struct konsole_setup {
@@ -34,12 +44,15 @@ struct konsole_setup {
 
 // The default profile's scheme (else Breeze) and its cells' offset; nothing where the wallpaper
 // cannot be used: no folder to write to, no scheme file found, or a profile that centres its
-// cells in the window, so that they lie wherever the window's size puts them.
-std::optional<konsole_setup> find_konsole_setup(const konsole_env& env);
+// cells in the window, so that they lie wherever the window's size puts them.  A scheme whose
+// name a terminal reading charset would take a control in (see holds_control) counts as none.
+std::optional<konsole_setup> find_konsole_setup(const konsole_env& env,
+                                                locale_charset charset = locale_charset::utf8);
 
 // Writes png and a copy of the user's scheme with it as the wallpaper, under the name that the
-// two give (see konsole_scheme_name), and removes all but the newest kept_wallpapers of mok's:
-// the switch to send.  Nothing where a file could not be written.
+// two give (see konsole_scheme_name), each whole or not at all (write_whole_file), and prunes
+// mok's older ones (see konsole_grace_seconds) and what killed runs left: the switch to send.
+// Nothing where a file could not be written.
 std::optional<std::string> konsole_show_wallpaper(const konsole_env& env,
                                                   const konsole_setup& setup,
                                                   const std::vector<uint8_t>& png);

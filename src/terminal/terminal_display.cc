@@ -277,7 +277,7 @@ void show_on_terminal(console& con, bool display_on, terminal_pictures& pictures
   terminal_way way = plan.way;
   std::string bytes;
   if (way == terminal_way::konsole_wallpaper) {
-    if (const std::optional<konsole_setup> setup = find_konsole_setup(env.konsole)) {
+    if (const std::optional<konsole_setup> setup = find_konsole_setup(env.konsole, con.charset())) {
       // A picture an earlier run placed in the cells would lie over the wallpaper.
       bytes = kitty_delete_picture();
       if (!display_on) {
