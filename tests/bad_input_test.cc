@@ -328,11 +328,13 @@ void expect_unusable(const temp_dir& dir, const std::string& what, const std::st
   const std::string shown = screen.size() > 1024 ? screen.substr(0, 1024) + "..." : screen;
   const std::string not_off =
       "mok: cannot leave the display file " + shown + " blank and off: " + reason + "\n";
-  const run_case runs[] = {
-      {{}, 0, "", ""},
-      {{"/S00f"}, 255, bgi_error, "mok: cannot use " + shown + " as the display file: " + reason + "\n"},
-      {{"/C"}, 1, "", not_off},
-      {{"/Q"}, 1, param_error_text(), unknown_q_line + not_off}};
+  const run_case runs[] = {{{}, 0, "", ""},
+                           {{"/S00f"},
+                            255,
+                            bgi_error,
+                            "mok: cannot use " + shown + " as the display file: " + reason + "\n"},
+                           {{"/C"}, 1, "", not_off},
+                           {{"/Q"}, 1, param_error_text(), unknown_q_line + not_off}};
   for (const run_case& run : runs) {
     const std::string args = run.args.empty() ? "(no options)" : run.args[0];
     const process_result r = run_mok(run.args, env);
@@ -1407,8 +1409,8 @@ TEST(BadInput, ControlBytesInOutsideTextInEachLocale) {
       if (c.on_output) {
         EXPECT_EQ(r.out, machine(c.before) + shown + machine(c.after));
         // Those are the settings file's, whose line on standard error shows the name the same.
-        EXPECT_EQ(r.err, "mok: cannot open the settings file " + shown +
-                             ": No such file or directory\n");
+        EXPECT_EQ(r.err,
+                  "mok: cannot open the settings file " + shown + ": No such file or directory\n");
       } else {
         EXPECT_EQ(r.err, c.before + shown + c.after);
         if (c.args[0].rfind("/S\x9b", 0) == 0 || c.args[0].rfind("/S\xc2", 0) == 0) {
@@ -1472,6 +1474,67 @@ TEST(Faults, ASignalDuringASlowTerminalWriteEndsTheSequence) {
         << "the terminal is left inside a sequence; its last bytes: "
         << sent.substr(sent.size() - std::min<std::size_t>(sent.size(), 40));
   }
+}
+
+// Runs in a Konsole (faked: KONSOLE_VERSION and the XDG folders, a pseudo-terminal for its tab)
+// stopped by the preloaded library in the middle of writing the picture or the scheme, and sent
+// SIGHUP (a tab closed mid-paint), SIGTERM or SIGINT: each ends with the signal's status and
+// leaves no temporary file, and no picture without its scheme or scheme without its picture.
+TEST(Faults, SignalsDuringKonsolesWritesLeaveNoTemporaryNorOrphan) {
+  temp_dir dir;
+  mok_env env = env_in(dir);
+  std::filesystem::create_directories(dir.file("system/konsole"));
+  write_file(dir.file("system/konsole/Breeze.colorscheme"), "[Background]\nColor=35,38,39\n");
+  test_terminal terminal(8, 16);
+  env.console = terminal.name();
+  env.extra = {"KONSOLE_VERSION=221203",
+               "TERM=xterm-256color",
+               "XDG_DATA_HOME=" + dir.file("data"),
+               "XDG_DATA_DIRS=" + dir.file("system"),
+               "XDG_CONFIG_HOME=" + dir.file("config"),
+               "XDG_STATE_HOME=" + dir.file("state")};
+  const std::string schemes = dir.file("data/konsole");
+  const std::string pictures = dir.file("state/mok/konsole");
+  int notify[2];
+  ASSERT_EQ(::pipe(notify), 0);  // inherited by the runs: the preload writes to it
+  const int signals[] = {SIGHUP, SIGTERM, SIGINT};
+  for (int i = 0; i < 30; ++i) {
+    SCOPED_TRACE("run " + std::to_string(i));
+    mok_env stalled = env;
+    stalled.extra.push_back(std::string("LD_PRELOAD=") + MOK_FAIL_WRITE);
+    stalled.extra.push_back("MOK_TEST_STALL_FD=" + std::to_string(notify[1]));
+    stalled.extra.push_back(i % 2 == 0 ? "MOK_TEST_STALL_FILE=/data/konsole/.mok-"
+                                       : "MOK_TEST_STALL_FILE=/state/mok/konsole/.mok-");
+    const std::string colour =
+        std::string("/S0") + "0123456789abcdef"[i % 16] + "0123456789abcdef"[i / 16];
+    const int pid = spawn_mok({colour, "/X1888"}, stalled);
+    ASSERT_GT(pid, 0);
+    pollfd in_the_write{notify[0], POLLIN, 0};
+    ASSERT_EQ(::poll(&in_the_write, 1, 10000), 1) << "the run never reached the write";
+    char byte;
+    ASSERT_EQ(::read(notify[0], &byte, 1), 1);
+    const int sig = signals[i % 3];
+    ::kill(pid, sig);
+    EXPECT_EQ(wait_mok_for(pid, 10000), 128 + sig);
+    std::vector<std::string> left;
+    for (const std::string& folder : {schemes, pictures}) {
+      if (!std::filesystem::exists(folder)) continue;
+      for (const auto& e : std::filesystem::directory_iterator(folder)) {
+        const std::string name = e.path().filename().string();
+        if (name[0] == '.') left.push_back(name);
+        const std::string scheme = name.substr(0, name.find('.')) + ".colorscheme";
+        const std::string picture = name.substr(0, name.find('.')) + ".png";
+        if (name.rfind("mok-wallpaper-", 0) == 0 &&
+            !std::filesystem::exists(folder == schemes ? pictures + "/" + picture
+                                                       : schemes + "/" + scheme)) {
+          left.push_back(name + " alone");
+        }
+      }
+    }
+    EXPECT_EQ(left, std::vector<std::string>{});
+  }
+  ::close(notify[0]);
+  ::close(notify[1]);
 }
 
 }  // namespace

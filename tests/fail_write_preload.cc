@@ -5,7 +5,8 @@
 //   the test's signal, which either ends the process or, held back by mok, stays pending, before
 //   it goes on.
 // The file is the display's temporary file, or the display file itself (MOK_SCREEN), should a
-// run ever write that in place.  Everything else passes through.
+// run ever write that in place; where MOK_TEST_STALL_FILE is given, any file whose path holds
+// that text instead.  Everything else passes through.
 #include <dlfcn.h>
 #include <signal.h>
 #include <time.h>
@@ -27,6 +28,9 @@ bool is_display_file(int fd) {
   const ssize_t n = ::readlink(link, target, sizeof target - 1);
   if (n <= 0) return false;
   target[n] = '\0';
+  if (const char* file = std::getenv("MOK_TEST_STALL_FILE")) {
+    return std::strstr(target, file) != nullptr;
+  }
   if (std::strstr(target, "/.mok-display.") != nullptr) return true;
   const char* screen = std::getenv("MOK_SCREEN");
   char* display = screen != nullptr ? ::realpath(screen, nullptr) : nullptr;

@@ -223,10 +223,9 @@ TEST_F(KonsoleWallpaper, EachPictureItsOwnSchemeTheNewestKept) {
   int written = 0;
   const auto show = [&](int n) {
     const std::optional<std::string> bytes = konsole_show_wallpaper(env, *setup, png(n));
-    std::filesystem::last_write_time(
-        konsole_scheme_path(env, name_of(n)),
-        std::filesystem::file_time_type::clock::now() - std::chrono::hours(1) +
-            std::chrono::seconds(++written));
+    std::filesystem::last_write_time(konsole_scheme_path(env, name_of(n)),
+                                     std::filesystem::file_time_type::clock::now() -
+                                         std::chrono::hours(1) + std::chrono::seconds(++written));
     return bytes;
   };
   for (const int n : {1, 2, 1}) {
@@ -277,6 +276,85 @@ TEST_F(KonsoleWallpaper, AFolderThatCannotBeWrittenGivesNoSwitch) {
   EXPECT_FALSE(konsole_show_wallpaper(env, *setup, {1, 2, 3}));
   EXPECT_FALSE(std::filesystem::exists(dir.file("data/konsole/") +
                                        konsole_scheme_name(breeze, {1, 2, 3}) + ".colorscheme"));
+}
+
+// A scheme's name goes to the terminal inside the switch: one in which the terminal would read
+// a control (a C1 as UTF-8 or as a raw byte) is not used, and Breeze is switched to instead.
+TEST_F(KonsoleWallpaper, ASchemeNameWithAControlIsNotUsed) {
+  struct test_case {
+    const char* name;
+    locale_charset charset;
+    bool used;
+  };
+  const test_case cases[] = {
+      {"Mine\xc2\x9b", locale_charset::utf8, false},
+      {"Mine\xc2\x80", locale_charset::utf8, false},
+      {"Mine\x9b", locale_charset::utf8, false},
+      {"Mine\x9b", locale_charset::single_byte, false},
+      {"Caf\xc3\xa9", locale_charset::utf8, true},
+      {"Mine\x81\x40", locale_charset::shift_jis, true},
+  };
+  for (const test_case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(c.name)));
+    write_file(dir.file("data/konsole/") + c.name + ".colorscheme", "[Background]\nColor=1,2,3\n");
+    use_profile(std::string("[Appearance]\nColorScheme=") + c.name + "\n");
+    const std::optional<konsole_setup> setup = find_konsole_setup(env, c.charset);
+    ASSERT_TRUE(setup);
+    EXPECT_EQ(setup->user_scheme_name, c.used ? c.name : "Breeze");
+    EXPECT_EQ(konsole_remove_wallpaper(*setup),
+              "\x1b]50;ColorScheme=" + std::string(c.used ? c.name : "Breeze") + "\a");
+  }
+}
+
+// Runs one after another or at once (tabs opened together) each switch to a scheme of their own:
+// none is pruned within its grace period, however many there are, so Konsole finds each one it
+// is told to read.  Once they are old, a run prunes them to the newest kept, and takes pictures
+// without a scheme and the temporary files of runs killed outright.
+TEST_F(KonsoleWallpaper, NoSchemeIsPrunedWhileATabMayStillReadIt) {
+  const std::optional<konsole_setup> setup = find_konsole_setup(env);
+  ASSERT_TRUE(setup);
+  const auto png = [](int n) { return std::vector<uint8_t>{'P', static_cast<uint8_t>(n)}; };
+  const auto name_of = [&](int n) { return konsole_scheme_name(breeze, png(n)); };
+  const int runs = static_cast<int>(kept_wallpapers) + 4;
+  for (int n = 1; n <= runs; ++n) {
+    ASSERT_EQ(konsole_show_wallpaper(env, *setup, png(n)),
+              "\x1b]50;ColorScheme=" + name_of(n) + "\a");
+  }
+  for (int n = 1; n <= runs; ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_TRUE(std::filesystem::exists(konsole_scheme_path(env, name_of(n))));
+    EXPECT_TRUE(std::filesystem::exists(konsole_picture_path(env, name_of(n))));
+  }
+
+  // An hour later, in order; and what killed runs left: a picture alone, old and new, and
+  // temporary files in both folders.
+  const auto age = [](const std::string& path, int seconds_ago) {
+    std::filesystem::last_write_time(
+        path, std::filesystem::file_time_type::clock::now() - std::chrono::seconds(seconds_ago));
+  };
+  for (int n = 1; n <= runs; ++n) {
+    age(konsole_scheme_path(env, name_of(n)), 3600 - n);
+    age(konsole_picture_path(env, name_of(n)), 3600 - n);
+  }
+  const std::string old_alone = konsole_picture_path(env, name_of(100));
+  const std::string new_alone = konsole_picture_path(env, name_of(101));
+  const std::string scheme_temporary = dir.file("data/konsole/.mok-scheme.Ab12Cd");
+  const std::string picture_temporary = dir.file("state/mok/konsole/.mok-picture.Ab12Cd");
+  for (const std::string& path : {old_alone, new_alone, scheme_temporary, picture_temporary}) {
+    write_file(path, "");
+    if (path != new_alone) age(path, 3600);
+  }
+  ASSERT_TRUE(konsole_show_wallpaper(env, *setup, png(runs + 1)));
+  for (int n = 1; n <= runs + 1; ++n) {
+    SCOPED_TRACE(n);
+    const bool kept = n > runs + 1 - static_cast<int>(kept_wallpapers);
+    EXPECT_EQ(std::filesystem::exists(konsole_scheme_path(env, name_of(n))), kept);
+    EXPECT_EQ(std::filesystem::exists(konsole_picture_path(env, name_of(n))), kept);
+  }
+  EXPECT_FALSE(std::filesystem::exists(old_alone));
+  EXPECT_TRUE(std::filesystem::exists(new_alone));
+  EXPECT_FALSE(std::filesystem::exists(scheme_temporary));
+  EXPECT_FALSE(std::filesystem::exists(picture_temporary));
 }
 
 }  // namespace

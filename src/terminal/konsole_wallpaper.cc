@@ -90,7 +90,7 @@ bool young(const std::string& path, std::time_t now) {
 
 // A scheme's picture where runs before this one kept it, beside the display file.
 std::string former_picture_path(const konsole_env& env, const std::string& name) {
-  return env.state_folder + "/konsole/" + name + ".png";
+  return env.state_folder + "/" + name + ".png";
 }
 
 // Takes away what no tab can want: mok's schemes beyond the newest kept_wallpapers that are out
@@ -144,7 +144,7 @@ std::string konsole_scheme_path(const konsole_env& env, const std::string& name)
 }
 
 std::string konsole_picture_path(const konsole_env& env, const std::string& name) {
-  return env.state_folder + "/" + name + ".png";
+  return env.state_folder + "/konsole/" + name + ".png";
 }
 
 std::optional<konsole_setup> find_konsole_setup(const konsole_env& env, locale_charset charset) {
