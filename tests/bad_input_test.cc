@@ -328,13 +328,11 @@ void expect_unusable(const temp_dir& dir, const std::string& what, const std::st
   const std::string shown = screen.size() > 1024 ? screen.substr(0, 1024) + "..." : screen;
   const std::string not_off =
       "mok: cannot leave the display file " + shown + " blank and off: " + reason + "\n";
-  const run_case runs[] = {{{}, 0, "", ""},
-                           {{"/S00f"},
-                            255,
-                            bgi_error,
-                            "mok: cannot use " + shown + " as the display file: " + reason + "\n"},
-                           {{"/C"}, 1, "", not_off},
-                           {{"/Q"}, 1, param_error_text(), unknown_q_line + not_off}};
+  const run_case runs[] = {
+      {{}, 0, "", ""},
+      {{"/S00f"}, 255, bgi_error, "mok: cannot use " + shown + " as the display file: " + reason + "\n"},
+      {{"/C"}, 1, "", not_off},
+      {{"/Q"}, 1, param_error_text(), unknown_q_line + not_off}};
   for (const run_case& run : runs) {
     const std::string args = run.args.empty() ? "(no options)" : run.args[0];
     const process_result r = run_mok(run.args, env);
@@ -1409,8 +1407,8 @@ TEST(BadInput, ControlBytesInOutsideTextInEachLocale) {
       if (c.on_output) {
         EXPECT_EQ(r.out, machine(c.before) + shown + machine(c.after));
         // Those are the settings file's, whose line on standard error shows the name the same.
-        EXPECT_EQ(r.err,
-                  "mok: cannot open the settings file " + shown + ": No such file or directory\n");
+        EXPECT_EQ(r.err, "mok: cannot open the settings file " + shown +
+                             ": No such file or directory\n");
       } else {
         EXPECT_EQ(r.err, c.before + shown + c.after);
         if (c.args[0].rfind("/S\x9b", 0) == 0 || c.args[0].rfind("/S\xc2", 0) == 0) {
@@ -1475,6 +1473,7 @@ TEST(Faults, ASignalDuringASlowTerminalWriteEndsTheSequence) {
         << sent.substr(sent.size() - std::min<std::size_t>(sent.size(), 40));
   }
 }
+
 
 // Runs in a Konsole (faked: KONSOLE_VERSION and the XDG folders, a pseudo-terminal for its tab)
 // stopped by the preloaded library in the middle of writing the picture or the scheme, and sent

@@ -80,9 +80,7 @@ display_check prepare_display_file(const std::string& path) {
   return check;
 }
 
-void remove_folders_made(display_check& check) {
-  remove_folders(check.folders_made);
-}
+void remove_folders_made(display_check& check) { remove_folders(check.folders_made); }
 
 save_result write_display_file(const std::string& path, const std::vector<uint8_t>& bytes) {
   if (bytes.empty()) return failure("the picture could not be encoded");

@@ -223,9 +223,10 @@ TEST_F(KonsoleWallpaper, EachPictureItsOwnSchemeTheNewestKept) {
   int written = 0;
   const auto show = [&](int n) {
     const std::optional<std::string> bytes = konsole_show_wallpaper(env, *setup, png(n));
-    std::filesystem::last_write_time(konsole_scheme_path(env, name_of(n)),
-                                     std::filesystem::file_time_type::clock::now() -
-                                         std::chrono::hours(1) + std::chrono::seconds(++written));
+    std::filesystem::last_write_time(
+        konsole_scheme_path(env, name_of(n)),
+        std::filesystem::file_time_type::clock::now() - std::chrono::hours(1) +
+            std::chrono::seconds(++written));
     return bytes;
   };
   for (const int n : {1, 2, 1}) {
