@@ -29,21 +29,21 @@ bool holds_start_of(int fd, const uint8_t* start, std::size_t start_size) {
 
 }  // namespace
 
-void remove_stale_temporaries(int dir_fd, const char* prefix, const std::string& keep_name,
+bool remove_stale_temporaries(int dir_fd, const char* prefix, const std::string& keep_name,
                               const uint8_t* start, std::size_t start_size) {
   const int fd = ::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
+  if (fd < 0) return false;
   DIR* dir = ::fdopendir(fd);
   if (dir == nullptr) {
     ::close(fd);
-    return;
+    return false;
   }
+  bool left = false;
   const std::time_t now = std::time(nullptr);
   while (const dirent* entry = ::readdir(dir)) {
     if (!is_temporary_name(entry->d_name, prefix) || keep_name == entry->d_name) continue;
     struct stat st {};
-    if (::fstatat(dir_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
-        now - st.st_mtime < stale_after_seconds) {
+    if (::fstatat(dir_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
       continue;
     }
     // A run still writing holds a lock on its file, and its file is new, so it is never taken.
@@ -52,12 +52,17 @@ void remove_stale_temporaries(int dir_fd, const char* prefix, const std::string&
     if (file < 0) continue;
     struct stat opened {};
     if (::fstat(file, &opened) == 0 && opened.st_ino == st.st_ino && opened.st_dev == st.st_dev &&
-        ::flock(file, LOCK_EX | LOCK_NB) == 0 && holds_start_of(file, start, start_size)) {
-      ::unlinkat(dir_fd, entry->d_name, 0);
+        holds_start_of(file, start, start_size)) {
+      if (now - st.st_mtime < stale_after_seconds || ::flock(file, LOCK_EX | LOCK_NB) != 0) {
+        left = true;
+      } else {
+        ::unlinkat(dir_fd, entry->d_name, 0);
+      }
     }
     ::close(file);
   }
   ::closedir(dir);
+  return left;
 }
 
 }  // namespace mok

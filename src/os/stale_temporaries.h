@@ -15,7 +15,8 @@ constexpr long stale_after_seconds = 10 * 60;
 // prefix that are stale: regular files, older than stale_after_seconds, not locked, holding the
 // first bytes of `start` (start_size of them at most) or nothing.  Never keep_name, the file
 // replaced, whatever its name, nor a file that holds other bytes, which is not one of ours.
-void remove_stale_temporaries(int dir_fd, const char* prefix, const std::string& keep_name,
+// True when one of ours was left for now, being young or locked: a later run is to look again.
+bool remove_stale_temporaries(int dir_fd, const char* prefix, const std::string& keep_name,
                               const uint8_t* start, std::size_t start_size);
 
 }  // namespace mok

@@ -54,8 +54,12 @@ replace_result write_whole_file(const std::string& path, const std::vector<uint8
   const std::string name = name_of(target.file);
   const replace_result result = replace_file(dir_fd, name, bytes, kind.temporary_prefix);
   if (result.written || !result.ok || folder_changed_since_file(dir_fd, name)) {
-    remove_stale_temporaries(dir_fd, kind.temporary_prefix, name, bytes.data(),
-                             std::min(bytes.size(), kind.start_size));
+    // One left for now (too young, or held by a run that may yet be killed outright) must be
+    // looked at again by a later run, which the folder's mtime then tells.
+    if (remove_stale_temporaries(dir_fd, kind.temporary_prefix, name, bytes.data(),
+                                 std::min(bytes.size(), kind.start_size))) {
+      ::futimens(dir_fd, nullptr);
+    }
   }
   ::close(dir_fd);
   return result;

@@ -28,7 +28,9 @@ struct whole_file_kind {
 // that runs killed outright left beside it are removed once stale (remove_stale_temporaries),
 // but the folder is read for them only where it may hold one: after this run wrote there, or
 // where the folder has changed since the file was last renamed into it (the folder's mtime is
-// not the file's ctime), so that runs in a quiet folder of any size read none of it.
+// not the file's ctime), so that runs in a quiet folder of any size read none of it.  A run that
+// leaves one for now (too young to be stale, or locked) dates the folder anew, so that later
+// runs look again until it is gone.
 replace_result write_whole_file(const std::string& path, const std::vector<uint8_t>& bytes,
                                 const whole_file_kind& kind);
 

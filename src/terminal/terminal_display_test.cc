@@ -348,7 +348,8 @@ TEST(TerminalDisplay, KonsoleGetsItsSchemesWallpaperElseTheCells) {
   const std::size_t at = sent.find("mok-wallpaper-");
   ASSERT_NE(at, std::string::npos);
   const std::string name = sent.substr(at, sent.find('\a', at) - at);
-  const std::optional<std::string> png = testing::read_file(dir.file("state/mok/" + name + ".png"));
+  const std::optional<std::string> png =
+      testing::read_file(konsole_picture_path(konsole.konsole, name));
   ASSERT_TRUE(png);
   const auto picture = testing::read_indexed_png(*png);
   ASSERT_TRUE(picture);
