@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     quoted += c;
   }
   check_list(mok::read_kitty_ls(quoted + "\"}"));
-  (void)mok::parse_json(text);
+  (void)mok::parse_json(text, mok::max_list_values);
 
   (void)mok::read_kitty_conf(text);
   std::vector<std::string> args;

@@ -98,6 +98,7 @@ outside_world read_outside_world(bool with_settings) {
   w.terminal.x_window_id = value_of("WINDOWID");
   w.terminal.konsole_version = value_of("KONSOLE_VERSION");
   w.terminal.tmux = value_of("TMUX");
+  w.terminal.tmux_pane = value_of("TMUX_PANE");
   w.terminal.sty = value_of("STY");
   w.terminal.mlterm = value_of("MLTERM");
   w.terminal.terminology = value_of("TERMINOLOGY");

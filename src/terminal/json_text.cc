@@ -12,7 +12,7 @@ constexpr int max_depth = 64;
 
 class reader {
  public:
-  explicit reader(const std::string& text) : s_(text) {}
+  reader(const std::string& text, std::size_t max_nodes) : s_(text), nodes_left_(max_nodes) {}
 
   bool whole(json_value& v) {
     if (!value(v, 0)) return false;
@@ -36,6 +36,10 @@ class reader {
   }
 
   bool value(json_value& v, int depth) {
+    // Every value counts, a member's too: text of a few bytes a value ("[0,0,0...") builds no
+    // tree past the bound.
+    if (nodes_left_ == 0) return false;
+    --nodes_left_;
     blanks();
     if (at_ >= s_.size()) return false;
     switch (s_[at_]) {
@@ -217,6 +221,7 @@ class reader {
 
   const std::string& s_;
   std::size_t at_ = 0;
+  std::size_t nodes_left_;
 };
 
 }  // namespace
@@ -235,9 +240,9 @@ long long json_value::whole(long long fallback) const {
   return static_cast<long long>(number);
 }
 
-std::optional<json_value> parse_json(const std::string& text) {
+std::optional<json_value> parse_json(const std::string& text, std::size_t max_nodes) {
   json_value v;
-  reader r(text);
+  reader r(text, max_nodes);
   if (!r.whole(v)) return std::nullopt;
   return v;
 }

@@ -3,6 +3,7 @@
 // escape is checked, and a number that does not fit is still read as a double.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <utility>
@@ -25,8 +26,10 @@ struct json_value {
   long long whole(long long fallback = -1) const;
 };
 
-// The value the text holds, with nothing but blanks around it; nothing for text that is no JSON
-// or nests deeper than 64 arrays and objects.
-std::optional<json_value> parse_json(const std::string& text);
+// The value the text holds, with nothing but blanks around it; nothing for text that is no JSON,
+// nests deeper than 64 arrays and objects, or holds more than max_nodes values (every value
+// counts: an array's items, an object's members, the array or object itself).  The tree takes
+// some 100 bytes a value, so the bound is one on memory as well.
+std::optional<json_value> parse_json(const std::string& text, std::size_t max_nodes);
 
 }  // namespace mok

@@ -8,7 +8,8 @@ namespace {
 TEST(JsonText, ValuesAndEscapes) {
   const auto v = parse_json(
       " {\"a\": [1, -2.5e1, true, false, null], \"s\": \"q\\\"\\\\\\/\\n\\u00e9\\ud83d\\ude00\","
-      " \"o\": {}, \"e\": [], \"a\": 7} ");
+      " \"o\": {}, \"e\": [], \"a\": 7} ",
+      100);
   ASSERT_TRUE(v);
   const json_value* a = v->get("a");
   ASSERT_TRUE(a);
@@ -30,11 +31,35 @@ TEST(JsonText, BadTextGivesNothing) {
       "-",        "1.",    "\"open", "\"\\x\"",   "\"\\ud800\"", "\"\\udc00\"", "\"\\u12g4\"",
       "\"a\nb\"", "[1] 2", "{1:2}",
   };
-  for (const char* text : bad) EXPECT_FALSE(parse_json(text)) << text;
+  for (const char* text : bad) EXPECT_FALSE(parse_json(text, 1000)) << text;
   // Nesting past the bound is refused, not followed down the stack.
-  EXPECT_TRUE(parse_json(std::string(64, '[') + std::string(64, ']')));
-  EXPECT_FALSE(parse_json(std::string(65, '[') + std::string(65, ']')));
-  EXPECT_FALSE(parse_json(std::string(100000, '[')));
+  EXPECT_TRUE(parse_json(std::string(64, '[') + std::string(64, ']'), 1000));
+  EXPECT_FALSE(parse_json(std::string(65, '[') + std::string(65, ']'), 1000));
+  EXPECT_FALSE(parse_json(std::string(100000, '['), 1000));
+}
+
+// Every value counts toward the bound, an array's or object's own and its members' alike; past
+// it the text is refused, whatever its size.
+TEST(JsonText, NoMoreValuesThanTheBound) {
+  struct test_case {
+    std::string text;
+    std::size_t values;  // as counted
+  };
+  const test_case cases[] = {
+      {"7", 1},
+      {"[0,0,0]", 4},
+      {"{\"a\": [true], \"b\": {}}", 4},
+      {"[[], [[]], \"x\"]", 5},
+  };
+  for (const test_case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_TRUE(parse_json(c.text, c.values));
+    EXPECT_FALSE(parse_json(c.text, c.values - 1));
+  }
+  std::string zeros = "[0";
+  for (int i = 0; i < 1000000; ++i) zeros += ",0";
+  zeros += "]";
+  EXPECT_FALSE(parse_json(zeros, 50000));
 }
 
 }  // namespace

@@ -43,7 +43,18 @@ bool wait_for(int fd, short events, clock::time_point deadline) {
   }
 }
 
-// A connected socket, or -1.  A unix socket connects at once or not at all, so a listener whose
+// Whether the process listening at the other end runs as this user, as the kernel noted it
+// when the connection was made.  The address is named by a variable and may be one another user
+// took (an abstract name once free, a path in /tmp after kitty ended): such a listener is sent
+// nothing, neither a request for the list nor a picture, and is no kitty of ours.
+bool same_user(int fd) {
+  ucred cred{};
+  socklen_t length = sizeof cred;
+  return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &length) == 0 &&
+         length == sizeof cred && cred.uid == ::geteuid();
+}
+
+// A connected socket to a listener of this user, or -1.  A unix socket connects at once or not at all, so a listener whose
 // queue is full counts as none.
 int connect_to(const std::string& address) {
   const std::string prefix = "unix:";
@@ -65,7 +76,7 @@ int connect_to(const std::string& address) {
   do {
     r = ::connect(fd, reinterpret_cast<const sockaddr*>(&sun), length);
   } while (r != 0 && errno == EINTR);
-  if (r != 0) {
+  if (r != 0 || !same_user(fd)) {
     ::close(fd);
     return -1;
   }
@@ -105,7 +116,10 @@ bool receive_answer(int fd, clock::time_point deadline, std::size_t max_answer, 
       const std::size_t body = start + sizeof answer_start - 1;
       const std::size_t end = in.find(answer_end, std::max(looked, body));
       if (end != std::string::npos) {
-        json = in.substr(body, end - body);
+        // The answer may be a long list: it is cut out of what came rather than copied.
+        in.resize(end);
+        in.erase(0, body);
+        json = std::move(in);
         return true;
       }
       looked = std::max(body, in.size() > 0 ? in.size() - 1 : 0);

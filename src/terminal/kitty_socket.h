@@ -15,7 +15,8 @@ enum class kitty_answer {
 };
 
 // One connection to kitty's socket at `address` ("unix:PATH", or "unix:@NAME" for an abstract
-// one), open from its making to its end, for one request.
+// one), open from its making to its end, for one request.  A listener of another user counts as
+// none: the connection is closed at once, before a byte is sent.
 class kitty_connection {
  public:
   explicit kitty_connection(const std::string& address);

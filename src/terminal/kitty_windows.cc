@@ -41,16 +41,19 @@ std::string kitty_ls_message() {
 }
 
 std::optional<std::vector<kitty_os_window>> read_kitty_ls(const std::string& answer) {
-  const std::optional<json_value> outer = parse_json(answer);
+  if (answer.size() > max_list_answer) return std::nullopt;
+  // The answer is an object of two members, the list a string in it.
+  const std::optional<json_value> outer = parse_json(answer, 16);
   if (!outer) return std::nullopt;
   const json_value* ok = outer->get("ok");
   const json_value* data = outer->get("data");
   if (ok == nullptr || !ok->boolean || data == nullptr || data->type != json_value::kind::string) {
     return std::nullopt;
   }
-  const std::optional<json_value> list = parse_json(data->text);
+  const std::optional<json_value> list = parse_json(data->text, max_list_values);
   if (!list || list->type != json_value::kind::array) return std::nullopt;
   std::vector<kitty_os_window> out;
+  std::size_t windows_in_all = 0;
   for (const json_value& o : list->items) {
     kitty_os_window w;
     if (const json_value* v = o.get("id")) w.id = v->whole();
@@ -64,6 +67,7 @@ std::optional<std::vector<kitty_os_window>> read_kitty_ls(const std::string& ans
         const bool shown = active == nullptr || active->boolean;
         if (const json_value* windows = t.get("windows")) {
           for (const json_value& k : windows->items) {
+            if (++windows_in_all > max_windows) return std::nullopt;
             w.windows.push_back(window_of(k));
             if (shown) w.shown.push_back(w.windows.back());
           }
@@ -72,6 +76,7 @@ std::optional<std::vector<kitty_os_window>> read_kitty_ls(const std::string& ans
     }
     if (w.windows.empty()) continue;  // nothing to match it by
     if (w.shown.empty()) w.shown.push_back(w.windows.front());
+    if (out.size() == max_os_windows) return std::nullopt;
     out.push_back(std::move(w));
   }
   return out;

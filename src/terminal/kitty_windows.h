@@ -3,6 +3,7 @@
 // does any I/O; what the operating system says of a process comes in as a function.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -29,11 +30,26 @@ struct kitty_os_window {
   std::vector<kitty_window> shown;    // of the active tab: the ones on the screen
 };
 
+// Bounds on kitty's answer to `ls`, past which it is no list of a kitty's and is not read: what
+// another program may send costs a run a bounded amount of memory and work, and the background
+// goes to a bounded number of OS windows.  kitty 0.26.5 lists one OS window of two tabs, one
+// window each, in 1.9 KB and some 120 values; its environment (the variables kitty set, or the
+// whole one of a launch --env) and a long command line take a few KB and a hundred values more.
+// Users with many tabs or splits have tens of windows and a few OS windows; these leave room
+// for 256 windows of 8 KB and 190 values each, in up to 64 OS windows.  Each OS window reached
+// gets the picture's messages of its own, some tens of KB each.
+constexpr std::size_t max_list_answer = std::size_t{2} * 1024 * 1024;
+constexpr std::size_t max_list_values = 50000;
+constexpr std::size_t max_os_windows = 64;
+constexpr std::size_t max_windows = 256;
+
 // The remote-control message that asks for the list, answered in one message.
 std::string kitty_ls_message();
 
 // The OS windows of an answer to that message (the JSON between "ESC P @kitty-cmd" and "ESC \"):
-// {"ok": true, "data": "<the list as JSON text>"}.  Nothing for a refusal or anything else.
+// {"ok": true, "data": "<the list as JSON text>"}.  Nothing for a refusal or anything else, and
+// for a list past the bounds above (max_list_answer bytes of answer, max_list_values values in
+// the list, max_os_windows OS windows or max_windows windows in all).
 std::optional<std::vector<kitty_os_window>> read_kitty_ls(const std::string& answer);
 
 // What the console is: the process asking, and the terminal devices it is seen on (the

@@ -10,6 +10,7 @@
 #include <map>
 
 #include "mok_process.h"
+#include "tmux_sessions.h"
 #include "terminal/process_tty.h"
 #include "terminal/x_window.h"
 
@@ -241,28 +242,32 @@ TEST(ProcessTty, TheControllingTerminalField) {
   EXPECT_EQ(tty_of_stat_line("1 (x)"), std::nullopt);
 }
 
-// A tmux server holds its clients' terminals by their names and its panes' by their master side:
-// only the first count.  This test's own process stands in for the server.
-TEST(ProcessTty, TheTerminalsATmuxServerWritesTo) {
-  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(::grantpt(master), 0);
-  ASSERT_EQ(::unlockpt(master), 0);
-  const int client = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  ASSERT_GE(client, 0);
-  struct stat client_st {
-  }, master_st{};
-  ASSERT_EQ(::fstat(client, &client_st), 0);
-  ASSERT_EQ(::fstat(master, &master_st), 0);
-  const std::vector<uint64_t> ttys =
-      tmux_client_ttys("/tmp/tmux-0/default," + std::to_string(::getpid()) + ",0");
-  EXPECT_NE(std::find(ttys.begin(), ttys.end(), client_st.st_rdev), ttys.end());
-  EXPECT_EQ(std::find(ttys.begin(), ttys.end(), master_st.st_rdev), ttys.end());
-  ::close(client);
-  ::close(master);
-  for (const char* bad : {"", "/tmp/tmux-0/default", "/tmp/tmux-0/default,,0", "/s,12x,0",
-                          "/s,-1,0", "/s,9999999999,0"}) {
-    EXPECT_TRUE(tmux_client_ttys(bad).empty()) << bad;
+// Only the clients attached to the console's own session show it: a client of another session
+// of the same server does not, and a session with none is shown nowhere.
+TEST(ProcessTty, TheTerminalsOfTheClientsOfTheConsolesSession) {
+  const testing::tmux_sessions tmux;
+  if (!tmux.failed().empty()) GTEST_SKIP() << tmux.failed();
+  const std::vector<uint64_t> client = {tmux.client_tty}, none;
+  struct test_case {
+    const char* name;
+    std::string tmux, pane;
+    std::vector<uint64_t> ttys;
+  };
+  const test_case cases[] = {
+      {"the attached session's pane", tmux.shown.tmux, tmux.shown.pane, client},
+      {"the attached session, no pane named", tmux.shown.tmux, "", client},
+      {"a pane of the detached session", tmux.detached.tmux, tmux.detached.pane, none},
+      {"the detached session, no pane named", tmux.detached.tmux, "", none},
+      {"the pane over the session it started in", tmux.shown.tmux, tmux.detached.pane, none},
+      {"no session", tmux.shown.tmux.substr(0, tmux.shown.tmux.rfind(',') + 1), "", none},
+      {"a session that is none", tmux.shown.tmux + "x", "", none},
+      {"no socket", "/nonexistent/tmux,1,0", "%0", none},
+      {"nothing", "", "", none},
+      {"no commas", "/tmp/tmux-0/default", "", none},
+  };
+  for (const test_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(tmux_client_ttys(c.tmux, c.pane), c.ttys);
   }
 }
 

@@ -1,42 +1,44 @@
 #include "terminal/process_tty.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+
+#include "os/run_program.h"
+#include "os/text_file.h"
 
 namespace mok {
 
 namespace {
 
-// The digits of a process id, or nothing.
-std::optional<long long> pid_of(const std::string& s) {
-  if (s.empty() || s.size() > 9) return std::nullopt;
-  for (const char c : s) {
-    if (c < '0' || c > '9') return std::nullopt;
-  }
-  const long long pid = std::atoll(s.c_str());
-  return pid > 0 ? std::optional<long long>(pid) : std::nullopt;
+// A /proc file named by what another program or /proc says, read only where it is a regular
+// file within its bound, so that a name that leads elsewhere reads nothing.
+std::string proc_file(const std::string& path, std::size_t max_size) {
+  return read_regular_file(path.c_str(), max_size).value_or("");
 }
 
-// A file's first bytes, at most n.
-std::string head_of(const std::string& path, std::size_t n) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {};
-  std::string out(n, '\0');
-  const ssize_t got = ::read(fd, out.data(), n);
-  ::close(fd);
-  out.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-  return out;
-}
+// A stat line is some 300 bytes: 52 numbers of at most 20 digits and a name of at most 64
+// bytes (a kernel thread's) stay far below this.
+constexpr std::size_t max_stat_line = 4096;
+// A pseudo-terminal master's fdinfo is five short lines (pos, flags, mnt_id, ino, tty-index).
+constexpr std::size_t max_fdinfo = 4096;
 
-// A tmux server or a terminal holds a few descriptors a client, pane or window; more than this
-// is no process of theirs, and is looked at no further.
+// A terminal holds a few descriptors a pane or window; more than this is no process of a
+// terminal's, and is looked at no further.
 constexpr int max_descriptors = 4096;
+
+// tmux answers list-clients in a few milliseconds; a server that does not answer within this
+// counts as one with no client.
+constexpr std::chrono::milliseconds tmux_answer_limit{1000};
+// A client's line is its terminal's path, some 12 bytes: far more clients than anyone attaches
+// to one session fit in this.
+constexpr std::size_t max_tmux_answer = 64 * 1024;
+constexpr std::size_t max_tmux_clients = 256;
 
 }  // namespace
 
@@ -80,43 +82,52 @@ std::optional<long long> parent_of_stat_line(const std::string& line) {
 
 std::optional<long long> parent_process(long long pid) {
   if (pid <= 0) return std::nullopt;
-  return parent_of_stat_line(head_of("/proc/" + std::to_string(pid) + "/stat", 1024));
+  return parent_of_stat_line(proc_file("/proc/" + std::to_string(pid) + "/stat", max_stat_line));
 }
 
 std::optional<uint64_t> controlling_tty(long long pid) {
   if (pid <= 0) return std::nullopt;
-  return tty_of_stat_line(head_of("/proc/" + std::to_string(pid) + "/stat", 1024));
+  return tty_of_stat_line(proc_file("/proc/" + std::to_string(pid) + "/stat", max_stat_line));
 }
 
-std::vector<uint64_t> tmux_client_ttys(const std::string& tmux) {
+std::vector<uint64_t> tmux_client_ttys(const std::string& tmux, const std::string& pane) {
   std::vector<uint64_t> ttys;
-  const std::size_t first = tmux.find(',');
-  if (first == std::string::npos) return ttys;
-  const std::size_t second = tmux.find(',', first + 1);
-  const std::optional<long long> server = pid_of(tmux.substr(first + 1, second - first - 1));
-  if (!server) return ttys;
-  const std::string folder = "/proc/" + std::to_string(*server) + "/fd";
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return ttys;
-  int seen = 0;
-  while (const dirent* e = ::readdir(dir)) {
-    if (e->d_name[0] == '.') continue;
-    if (++seen > max_descriptors) break;
-    char target[256];
-    const std::string link = folder + "/" + e->d_name;
-    const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
-    if (n <= 0) continue;
-    target[n] = '\0';
-    // A pane's terminal is held by its master side, /dev/ptmx; a client's by its own name.
-    if (std::strncmp(target, "/dev/pts/", 9) != 0 && std::strncmp(target, "/dev/tty", 8) != 0) {
-      continue;
-    }
+  // The socket's path comes first and may itself hold commas.
+  const std::size_t last = tmux.rfind(',');
+  if (last == std::string::npos || last == 0) return ttys;
+  const std::size_t socket_end = tmux.rfind(',', last - 1);
+  if (socket_end == std::string::npos || socket_end == 0) return ttys;
+  // The pane follows itself into another session (move-pane); where it is not named, the
+  // session the pane's shell was started in.
+  const auto number = [](const std::string& s) {
+    return !s.empty() && s.size() <= 9 && s.find_first_not_of("0123456789") == std::string::npos;
+  };
+  std::string target;
+  if (pane.size() > 1 && pane[0] == '%' && number(pane.substr(1))) {
+    target = pane;
+  } else if (number(tmux.substr(last + 1))) {
+    target = "$" + tmux.substr(last + 1);
+  } else {
+    return ttys;
+  }
+  const std::optional<std::string> listed =
+      run_program({"tmux", "-S", tmux.substr(0, socket_end), "list-clients", "-t", target, "-F",
+                   "#{client_tty}"},
+                  tmux_answer_limit, max_tmux_answer);
+  if (!listed) return ttys;
+  std::size_t at = 0;
+  while (at < listed->size() && ttys.size() < max_tmux_clients) {
+    std::size_t end = listed->find('\n', at);
+    if (end == std::string::npos) end = listed->size();
+    const std::string name = listed->substr(at, end - at);
+    at = end + 1;
+    // tmux names a client's terminal by its path under /dev.
+    if (name.compare(0, 5, "/dev/") != 0) continue;
     struct stat st {};
-    if (::stat(link.c_str(), &st) == 0 && S_ISCHR(st.st_mode)) {
+    if (::stat(name.c_str(), &st) == 0 && S_ISCHR(st.st_mode)) {
       ttys.push_back(static_cast<uint64_t>(st.st_rdev));
     }
   }
-  ::closedir(dir);
   return ttys;
 }
 
@@ -147,8 +158,7 @@ bool holds_pty_master(const std::string& proc, long long pid, unsigned index) {
     if (std::strcmp(target, "/dev/ptmx") != 0 && std::strcmp(target, "/dev/pts/ptmx") != 0) {
       continue;
     }
-    // A few short lines: pos, flags, mnt_id, ino, tty-index.
-    const std::string info = head_of(process + "/fdinfo/" + e->d_name, 512);
+    const std::string info = proc_file(process + "/fdinfo/" + e->d_name, max_fdinfo);
     const std::size_t at = info.find(wanted);
     if (at != std::string::npos && (at == 0 || info[at - 1] == '\n')) {
       held = true;

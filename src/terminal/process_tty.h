@@ -20,9 +20,12 @@ std::optional<long long> parent_process(long long pid);
 // The parent field of a /proc/PID/stat line.
 std::optional<long long> parent_of_stat_line(const std::string& line);
 
-// The terminals that the tmux server named in a TMUX value ("socket,pid,session") has open:
-// those of its clients, which it writes to.  Empty where it cannot be told.
-std::vector<uint64_t> tmux_client_ttys(const std::string& tmux);
+// The terminals of the tmux clients attached to the session that shows the pane (TMUX_PANE,
+// "%N"), or where no pane is named to the session of a TMUX value ("socket,pid,session"), as
+// tmux itself lists them (`tmux -S socket list-clients`, within a second): a client of another
+// session of the same server does not show the pane.  Empty where there is none or it cannot be
+// told.
+std::vector<uint64_t> tmux_client_ttys(const std::string& tmux, const std::string& pane);
 
 // The index N of a pseudo-terminal /dev/pts/N from its device number, or nothing for any other
 // device.

@@ -3,6 +3,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <exception>
 #include <optional>
 
 #include "terminal/kitty_config.h"
@@ -78,9 +79,6 @@ const std::vector<uint8_t>& terminal_pictures::picture_at(int left, int top, boo
 
 namespace {
 
-// An answer to `ls` lists every window with its environment: tens of kilobytes for a few.
-constexpr std::size_t max_list_answer = std::size_t{16} * 1024 * 1024;
-
 enum class socket_result { accepted, not_its_window, no_answer };
 
 // An OS window the background goes to: one window of it to match, and where its cells start.
@@ -142,6 +140,16 @@ std::optional<socket_target> own_window_unlisted(console& con, bool display_on,
 socket_result listed_targets(console& con, bool display_on, const terminal_env& env,
                              kitty_connection& kitty, kitty_wait wait, kitty_reach reach,
                              std::vector<socket_target>& targets) {
+  // Inside tmux the console is a pane; the terminals it shows on are those of the clients
+  // attached to its session.  With none, no terminal shows it: kitty is not even asked.
+  console_identity console;
+  console.pid = ::getpid();
+  if (!env.tmux.empty()) {
+    console.ttys = tmux_client_ttys(env.tmux, env.tmux_pane);
+    if (console.ttys.empty()) return socket_result::not_its_window;
+  } else if (const std::optional<uint64_t> tty = con.terminal_device()) {
+    console.ttys.push_back(*tty);
+  }
   const std::optional<std::string> listed =
       kitty.answer(kitty_ls_message(),
                    wait == kitty_wait::for_answer ? kitty_list_limit : kitty_unanswered_list_limit,
@@ -150,14 +158,6 @@ socket_result listed_targets(console& con, bool display_on, const terminal_env& 
   const std::optional<std::vector<kitty_os_window>> windows = read_kitty_ls(*listed);
   if (!windows) return socket_result::no_answer;
 
-  // Inside tmux the console is a pane; the terminals it shows on are those of tmux's clients.
-  console_identity console;
-  console.pid = ::getpid();
-  if (!env.tmux.empty()) {
-    console.ttys = tmux_client_ttys(env.tmux);
-  } else if (const std::optional<uint64_t> tty = con.terminal_device()) {
-    console.ttys.push_back(*tty);
-  }
   const int own = console_os_window(*windows, console, controlling_tty);
   if (own < 0) return socket_result::not_its_window;
 
@@ -247,7 +247,15 @@ void show_on_terminal(console& con, bool display_on, terminal_pictures& pictures
   }
 
   if (plan.socket) {
-    switch (show_over_socket(con, display_on, pictures, env, plan, wait, reach)) {
+    // Memory that runs out on what kitty answered ends nothing: the socket then counts as one
+    // that gave no answer.
+    socket_result r = socket_result::no_answer;
+    try {
+      r = show_over_socket(con, display_on, pictures, env, plan, wait, reach);
+    } catch (const std::exception&) {
+      r = socket_result::no_answer;
+    }
+    switch (r) {
       case socket_result::accepted: {
         // A picture an earlier run placed in the cells, where kitty did not take the background
         // then, would lie over this one; inside tmux it may have been sent through.

@@ -27,6 +27,7 @@ struct terminal_env {
   std::string x_window_id;      // WINDOWID: the X window kitty started the console's window in
   std::string konsole_version;  // KONSOLE_VERSION
   std::string tmux;             // TMUX
+  std::string tmux_pane;        // TMUX_PANE: the console's pane, "%N"
   std::string sty;              // STY: GNU screen
   std::string mlterm;           // MLTERM: mlterm's version
   std::string terminology;      // TERMINOLOGY: set by Terminology
