@@ -51,3 +51,36 @@ class answering_kitty {
 };
 
 }  // namespace mok::testing
+
+namespace mok::testing {
+
+// kitty played by a process of its own running as user `uid` (a forked child that takes that
+// user before it listens), on the abstract socket `name` (after '@'), as another user could take
+// an address once kitty's is free.  It answers a request for the list with `windows` and
+// anything else with {"ok": true}, and tells what reached it once it is stopped.
+class forked_kitty {
+ public:
+  forked_kitty(const std::string& name, unsigned uid, unsigned gid, const std::string& windows);
+  ~forked_kitty();
+  forked_kitty(const forked_kitty&) = delete;
+  forked_kitty& operator=(const forked_kitty&) = delete;
+
+  // Empty once it listens, else why not.
+  const std::string& failed() const { return failed_; }
+
+  struct report {
+    long long bytes = 0;  // received over every connection
+    bool asked_list = false;
+    bool got_background = false;
+  };
+  // Stops it and gives what reached it.
+  report stop();
+
+ private:
+  int pid_ = -1;
+  int stop_ = -1;    // closed to stop it
+  int report_ = -1;  // its report
+  std::string failed_;
+};
+
+}  // namespace mok::testing

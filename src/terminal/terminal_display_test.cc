@@ -170,6 +170,41 @@ TEST(TerminalDisplay, AConsoleThatIsNoWindowOfThatKittyGetsNothingOfIt) {
   EXPECT_NE(refused.terminal.find("a=T,f=100"), std::string::npos);
 }
 
+// KITTY_LISTEN_ON may name an address another user took once kitty's was free.  Such a listener,
+// which names this very process in its list, gets nothing, neither the request for the list nor
+// a picture, and the run goes on as where there is no socket.  The same kitty run as this user
+// gets both: the fixture works.
+TEST(TerminalDisplay, AKittyOfAnotherUserGetsNothing) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can run the kitty as another user";
+  const unsigned nobody = 65534;
+  struct test_case {
+    const char* name;
+    unsigned uid, gid;
+    bool reached;
+  };
+  for (const test_case& c : {test_case{"this user's", ::geteuid(), ::getegid(), true},
+                             test_case{"nobody's", nobody, nobody, false}}) {
+    SCOPED_TRACE(c.name);
+    for (const bool on : {true, false}) {
+      SCOPED_TRACE(on ? "a picture" : "the display off");
+      const std::string name = "@mok-other-user-" + std::to_string(::getpid());
+      testing::forked_kitty kitty(name, c.uid, c.gid, testing::kitty_list_of_one());
+      ASSERT_EQ(kitty.failed(), "");
+      terminal_env env = kitty_env();
+      env.kitty_listen_on = "unix:" + name;
+      const outcome o = show(grid_plane(on), env, "no socket");
+      const testing::forked_kitty::report got = kitty.stop();
+      EXPECT_EQ(got.asked_list, c.reached);
+      EXPECT_EQ(got.got_background, c.reached);
+      if (!c.reached) {
+        EXPECT_EQ(got.bytes, 0);
+        EXPECT_EQ(o.terminal, show(grid_plane(on), kitty_env(), "no socket").terminal)
+            << "what the terminal gets where there is no socket";
+      }
+    }
+  }
+}
+
 // One plane for every window: a painting run reaches every OS window of that kitty, each at its
 // own window's id; --show only its own.
 TEST(TerminalDisplay, EveryOSWindowOfThatKittyOrOnlyTheConsoles) {
@@ -208,31 +243,31 @@ TEST(TerminalDisplay, EveryOSWindowOfThatKittyOrOnlyTheConsoles) {
 
 // --show reaches only the console's own OS window, and where kitty (here this test, which holds
 // the master side of the console's terminal) holds the console's terminal, the window
-// KITTY_WINDOW_ID names is it, without kitty's list.  Where that cannot be told, the list is asked.
+// KITTY_WINDOW_ID names is it, without kitty's list.  Where that cannot be told, the list is asked;
+// inside tmux with no client attached to the console's session, not even that.
 TEST(TerminalDisplay, TheConsolesOwnWindowWithoutKittysList) {
   struct test_case {
     const char* name;
     kitty_reach reach;
-    std::string tmux, window_id;
-    bool listed;
+    std::string tmux;
+    bool listed, reached;
   };
   const test_case cases[] = {
-      {"--show", kitty_reach::own_window, "", "7", false},
-      {"a painting run, which reaches every window", kitty_reach::every_window, "", "7", true},
-      {"inside tmux, whose pane the console is", kitty_reach::own_window,
-       "/tmp/tmux-0/default," + std::to_string(::getpid()) + ",0", "7", true},
+      {"--show", kitty_reach::own_window, "", false, true},
+      {"a painting run, which reaches every window", kitty_reach::every_window, "", true, true},
+      {"inside tmux, whose pane the console is, with no client", kitty_reach::own_window,
+       "/nonexistent/tmux," + std::to_string(::getpid()) + ",0", false, false},
   };
   for (const test_case& c : cases) {
     SCOPED_TRACE(c.name);
     terminal_env env = kitty_env();
     env.tmux = c.tmux;
-    env.kitty_window_id = c.window_id;
     // The display off: where the picture would lie in the OS window is not asked.
     const outcome o = show(grid_plane(false), env, "{\"ok\": true}", 800, 500,
                            testing::kitty_list_of_one(), c.reach);
     EXPECT_EQ(o.socket.find("\"cmd\":\"ls\"") != std::string::npos, c.listed);
-    EXPECT_NE(o.socket.find("\"match\":\"id:7\""), std::string::npos) << "its own window";
-    EXPECT_NE(o.socket.find("\"data\":\"-\""), std::string::npos);
+    EXPECT_EQ(o.socket.find("\"match\":\"id:7\"") != std::string::npos, c.reached);
+    EXPECT_EQ(o.socket.find("\"data\":\"-\"") != std::string::npos, c.reached);
   }
 }
 
