@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -31,10 +32,13 @@
 #include "display_format/display_png.h"
 #include "display_format/png_encode.h"
 #include "escape_sequences.h"
+#include "fake_kitty.h"
 #include "mok_process.h"
 #include "os/display_file.h"
 #include "png_reader.h"
+#include "pseudo_terminal.h"
 #include "sjis_text.h"
+#include "terminal/kitty_windows.h"
 #include "terminal/terminal_graphics.h"
 #include "terminal/terminal_picture.h"
 
@@ -328,11 +332,13 @@ void expect_unusable(const temp_dir& dir, const std::string& what, const std::st
   const std::string shown = screen.size() > 1024 ? screen.substr(0, 1024) + "..." : screen;
   const std::string not_off =
       "mok: cannot leave the display file " + shown + " blank and off: " + reason + "\n";
-  const run_case runs[] = {
-      {{}, 0, "", ""},
-      {{"/S00f"}, 255, bgi_error, "mok: cannot use " + shown + " as the display file: " + reason + "\n"},
-      {{"/C"}, 1, "", not_off},
-      {{"/Q"}, 1, param_error_text(), unknown_q_line + not_off}};
+  const run_case runs[] = {{{}, 0, "", ""},
+                           {{"/S00f"},
+                            255,
+                            bgi_error,
+                            "mok: cannot use " + shown + " as the display file: " + reason + "\n"},
+                           {{"/C"}, 1, "", not_off},
+                           {{"/Q"}, 1, param_error_text(), unknown_q_line + not_off}};
   for (const run_case& run : runs) {
     const std::string args = run.args.empty() ? "(no options)" : run.args[0];
     const process_result r = run_mok(run.args, env);
@@ -1407,8 +1413,8 @@ TEST(BadInput, ControlBytesInOutsideTextInEachLocale) {
       if (c.on_output) {
         EXPECT_EQ(r.out, machine(c.before) + shown + machine(c.after));
         // Those are the settings file's, whose line on standard error shows the name the same.
-        EXPECT_EQ(r.err, "mok: cannot open the settings file " + shown +
-                             ": No such file or directory\n");
+        EXPECT_EQ(r.err,
+                  "mok: cannot open the settings file " + shown + ": No such file or directory\n");
       } else {
         EXPECT_EQ(r.err, c.before + shown + c.after);
         if (c.args[0].rfind("/S\x9b", 0) == 0 || c.args[0].rfind("/S\xc2", 0) == 0) {
@@ -1534,6 +1540,123 @@ TEST(Faults, SignalsDuringKonsolesWritesLeaveNoTemporaryNorOrphan) {
   }
   ::close(notify[0]);
   ::close(notify[1]);
+}
+
+}  // namespace
+}  // namespace mok::testing
+
+namespace mok::testing {
+namespace {
+
+// kitty's list of `os_windows` OS windows of one window each, process `pid` in the foreground of
+// every one.
+std::string os_windows_list(int os_windows, long long pid) {
+  std::string list = "[";
+  for (int i = 1; i <= os_windows; ++i) {
+    if (i > 1) list += ",";
+    const std::string id = std::to_string(i);
+    list += "{\"id\":" + id + ",\"platform_window_id\":0,\"tabs\":[{\"windows\":[{\"id\":" + id +
+            ",\"pid\":1,\"foreground_processes\":[{\"pid\":" + std::to_string(pid) + "}]}]}]}";
+  }
+  return list + "]";
+}
+
+// Whatever list a program at kitty's socket answers (it learns mok's pid from the connection, as
+// kitty's own list would name it), a painting run keeps its peak memory within a few MB of a run
+// given a real list, sends picture messages to no more OS windows than it reaches, and ends well.
+TEST(BadInput, KittyListsOfAnySize) {
+  if (::access("/usr/bin/time", X_OK) != 0) GTEST_SKIP() << "no /usr/bin/time to measure with";
+  struct test_case {
+    const char* name;
+    std::function<std::string(long long pid)> list;
+    bool reached;
+  };
+  const auto zeros = [](long long) {
+    std::string z = "[0";
+    while (z.size() < std::size_t{16} << 20) z += ",0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0";
+    return z + "]";
+  };
+  const auto nested = [](long long) {
+    return std::string(std::size_t{8} << 20, '[') + std::string(std::size_t{8} << 20, ']');
+  };
+  const auto os_windows = [](int n) {
+    return [n](long long pid) { return os_windows_list(n, pid); };
+  };
+  const test_case cases[] = {
+      {"one OS window", os_windows(1), true},
+      {"the most OS windows reached", os_windows(static_cast<int>(max_os_windows)), true},
+      {"16 MB of [0,0,...]", zeros, false},
+      {"16 MB of nesting", nested, false},
+      {"100000 OS windows", os_windows(100000), false},
+      {"as many OS windows as the answer's bound holds", os_windows(18000), false},
+  };
+  long normal_kb = 0;
+  long long one_message = 0;
+  for (const test_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const temp_dir dir;
+    std::atomic<long long> sent{0};
+    std::atomic<bool> asked{false};
+    fake_kitty kitty(dir.file("kitty"), [&](int fd) {
+      std::string head, last;
+      bool answer_due = false;
+      for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 300) <= 0) break;
+        char buffer[65536];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        if (head.size() < 4096) head.append(buffer, static_cast<std::size_t>(n));
+        if (!asked && head.find("\"cmd\":\"ls\"") != std::string::npos) {
+          asked = true;
+          ucred peer{};
+          socklen_t length = sizeof peer;
+          ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length);
+          std::string reply = "\x1bP@kitty-cmd{\"ok\": true, \"data\": \"";
+          for (const char ch : c.list(peer.pid)) {
+            if (ch == '"') reply += '\\';
+            reply += ch;
+          }
+          reply += "\"}\x1b\\";
+          (void)!::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+          return;
+        }
+        sent += n;
+        // kitty answers the last message, the one that asks for an answer.
+        const std::string tail = last + std::string(buffer, static_cast<std::size_t>(n));
+        if (tail.find("\"no_response\":false") != std::string::npos) answer_due = true;
+        last = tail.substr(tail.size() > 64 ? tail.size() - 64 : 0);
+        if (answer_due && last.size() >= 2 && last.compare(last.size() - 2, 2, "\x1b\\") == 0) {
+          const std::string ok = "\x1bP@kitty-cmd{\"ok\": true}\x1b\\";
+          (void)!::send(fd, ok.data(), ok.size(), MSG_NOSIGNAL);
+          return;
+        }
+      }
+    });
+    pseudo_terminal tty(80, 25, 800, 500);
+    const int terminal = tty.take_terminal();
+    mok_env env = env_in(dir);
+    env.console = ::ttyname(terminal);
+    env.extra = {"TERM=xterm-kitty", "KITTY_WINDOW_ID=1",
+                 "KITTY_LISTEN_ON=unix:" + dir.file("kitty")};
+    // time(1) forks mok from a process of its own, so the peak is mok's alone and not the
+    // test's, whose memory a process spawned from it starts with.
+    const process_result r =
+        run_mok({"/S012", "/X0246"}, env, {"/usr/bin/time", "-f", "%M", "-o", dir.file("peak")});
+    ::close(terminal);
+    const long kb = std::atol(read_file(dir.file("peak")).value_or("0").c_str());
+    std::printf("%s: peak %ld KB, %lld bytes of picture messages\n", c.name, kb, sent.load());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_GT(kb, 0);
+    EXPECT_TRUE(asked);
+    if (normal_kb == 0) {
+      normal_kb = kb;
+      one_message = sent;
+    }
+    EXPECT_LT(kb, normal_kb + 8 * 1024);
+    EXPECT_EQ(sent > 0, c.reached);
+    EXPECT_LE(sent, static_cast<long long>(max_os_windows) * one_message * 2);
+  }
 }
 
 }  // namespace

@@ -1,21 +1,21 @@
 #include "fake_kitty.h"
 
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <string_view>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 namespace mok::testing {

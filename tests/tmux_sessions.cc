@@ -26,7 +26,8 @@ std::vector<std::string> tmux_sessions::environment() const {
           "HOME=" + dir_.path()};
 }
 
-std::optional<std::string> tmux_sessions::tmux(const std::string& arguments, const std::string& out_name) {
+std::optional<std::string> tmux_sessions::tmux(const std::string& arguments,
+                                               const std::string& out_name) {
   const std::string out = dir_.file(out_name);
   child_setup setup;
   setup.argv = {"sh", "-c", "exec tmux -S '" + socket_ + "' " + arguments};

@@ -50,12 +50,12 @@ bool wait_for(int fd, short events, clock::time_point deadline) {
 bool same_user(int fd) {
   ucred cred{};
   socklen_t length = sizeof cred;
-  return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &length) == 0 &&
-         length == sizeof cred && cred.uid == ::geteuid();
+  return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &length) == 0 && length == sizeof cred &&
+         cred.uid == ::geteuid();
 }
 
-// A connected socket to a listener of this user, or -1.  A unix socket connects at once or not at all, so a listener whose
-// queue is full counts as none.
+// A connected socket to a listener of this user, or -1.  A unix socket connects at once or not at
+// all, so a listener whose queue is full counts as none.
 int connect_to(const std::string& address) {
   const std::string prefix = "unix:";
   if (address.compare(0, prefix.size(), prefix) != 0) return -1;

@@ -10,9 +10,9 @@
 #include <map>
 
 #include "mok_process.h"
-#include "tmux_sessions.h"
 #include "terminal/process_tty.h"
 #include "terminal/x_window.h"
+#include "tmux_sessions.h"
 
 namespace mok {
 namespace {

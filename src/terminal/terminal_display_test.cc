@@ -22,6 +22,7 @@
 #include "mok_process.h"
 #include "png_reader.h"
 #include "pseudo_terminal.h"
+#include "tmux_sessions.h"
 
 namespace mok {
 namespace {
@@ -164,9 +165,9 @@ TEST(TerminalDisplay, AConsoleThatIsNoWindowOfThatKittyGetsNothingOfIt) {
     EXPECT_EQ(o.socket.find("set-background-image"), std::string::npos);
   }
   // Where kitty gives no list, nothing tells: the way over the terminal as before.
-  const outcome refused = show(grid_plane(true), xterm,
-                               "{\"ok\": false, \"error\": \"Remote control is disabled\"}", 800,
-                               500, "not a list");
+  const outcome refused =
+      show(grid_plane(true), xterm, "{\"ok\": false, \"error\": \"Remote control is disabled\"}",
+           800, 500, "not a list");
   EXPECT_NE(refused.terminal.find("a=T,f=100"), std::string::npos);
 }
 
@@ -205,13 +206,42 @@ TEST(TerminalDisplay, AKittyOfAnotherUserGetsNothing) {
   }
 }
 
+// Inside tmux the console shows only on the clients attached to its own session: kitty, in whose
+// window a client of the server's other session runs, gets nothing from a pane of a session
+// with no client, not even the request for its list.
+TEST(TerminalDisplay, ADetachedTmuxSessionLeavesKittyAlone) {
+  const testing::tmux_sessions tmux;
+  if (!tmux.failed().empty()) GTEST_SKIP() << tmux.failed();
+  // kitty started the tmux client in its window 7.
+  const std::string windows =
+      "[{\"id\": 1, \"tabs\": [{\"windows\": [{\"id\": 7, \"pid\": " + std::to_string(tmux.client) +
+      "}]}]}]";
+  struct test_case {
+    const char* name;
+    const testing::tmux_sessions::session& session;
+    bool reached;
+  };
+  for (const test_case& c : {test_case{"a pane of the attached session", tmux.shown, true},
+                             test_case{"a pane of the detached session", tmux.detached, false}}) {
+    SCOPED_TRACE(c.name);
+    terminal_env env = kitty_env();
+    env.tmux = c.session.tmux;
+    env.tmux_pane = c.session.pane;
+    const outcome o = show(grid_plane(true), env, "{\"ok\": true}", 800, 500, windows);
+    EXPECT_EQ(o.socket.find("set-background-image") != std::string::npos, c.reached);
+    if (!c.reached) {
+      EXPECT_EQ(o.socket, "");
+    }
+  }
+}
+
 // One plane for every window: a painting run reaches every OS window of that kitty, each at its
 // own window's id; --show only its own.
 TEST(TerminalDisplay, EveryOSWindowOfThatKittyOrOnlyTheConsoles) {
   const std::string own = testing::kitty_list_of_one(7);
   // A second OS window, listed first, with window 12 in it.
-  const std::string two = "[{\"id\": 2, \"tabs\": [{\"windows\": [{\"id\": 12, \"pid\": 1}]}]}, " +
-                          own.substr(1);
+  const std::string two =
+      "[{\"id\": 2, \"tabs\": [{\"windows\": [{\"id\": 12, \"pid\": 1}]}]}, " + own.substr(1);
   struct test_case {
     const char* name;
     bool on;
