@@ -5,6 +5,7 @@
 
 #include "display_format/display_png.h"
 #include "front/escape_control.h"
+#include "front/wait_report.h"
 #include "terminal/terminal_display.h"
 
 namespace mok {
@@ -52,7 +53,7 @@ int finish_run(console& con, const graphics& gfx, int status, std::optional<disp
     // Where the console is a terminal that can show images beneath its text, the picture goes
     // there too, or is taken away when the display was switched off.
     terminal_pictures pictures(console_cell(con), [&screen] { return &screen; });
-    show_on_terminal(con, screen.display_on, pictures, end.terminal);
+    report_waits(con, show_on_terminal(con, screen.display_on, pictures, end.terminal));
     show_background_colour(con, screen.display_on, screen.palette[0], end.terminal);
   } else if (display && (status == 1 || status == bgi_error_status)) {
     // The graphics system could not start for want of a place for the picture, or of one this

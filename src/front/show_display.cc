@@ -2,6 +2,7 @@
 
 #include "display_format/display_png.h"
 #include "front/escape_control.h"
+#include "front/wait_report.h"
 #include "terminal/terminal_display.h"
 
 namespace mok {
@@ -34,7 +35,8 @@ int show_display(const display_reading& r, const std::string& screen_path, conso
   const bool display_on = r.what == display_reading::result::picture && r.chunks.display_on;
   terminal_pictures pictures(console_cell(con), [&]() -> const plane* { return &r.screen; });
   // No picture was ever kept: whatever the terminal shows goes.
-  show_on_terminal(con, display_on, pictures, env, kitty_wait::no, kitty_reach::own_window);
+  report_waits(con, show_on_terminal(con, display_on, pictures, env, kitty_wait::no,
+                                     kitty_reach::own_window));
   show_background_colour(con, display_on, r.screen.palette[0], env);
   return 0;
 }

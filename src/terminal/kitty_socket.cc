@@ -190,6 +190,7 @@ kitty_answer kitty_connection::request(const std::string& messages, std::chrono:
   } else if (receive_answer(fd_, deadline, max_short_answer, json)) {
     result = read_kitty_answer(json);
   }
+  waited_out_ = result == kitty_answer::none && clock::now() >= deadline;
   close();
   return result;
 }
@@ -202,6 +203,7 @@ std::optional<std::string> kitty_connection::answer(const std::string& messages,
   std::string json;
   const bool got =
       send_all(fd_, messages, deadline) && receive_answer(fd_, deadline, max_answer, json);
+  waited_out_ = !got && clock::now() >= deadline;
   close();
   if (!got) return std::nullopt;
   return json;

@@ -40,10 +40,14 @@ class kitty_connection {
                        bool read_answer = true);
   std::optional<std::string> answer(const std::string& messages, std::chrono::milliseconds limit,
                                     std::size_t max_answer);
+  // Whether the request or answer asked over this connection failed only for its limit: kitty
+  // took no bytes, or gave no whole answer, before it passed (a stopped or busy kitty).
+  bool waited_out() const { return waited_out_; }
 
  private:
   void close();
   int fd_ = -1;
+  bool waited_out_ = false;
 };
 
 // Sends messages, one or more remote-control messages, to the socket at `address` ("unix:PATH",

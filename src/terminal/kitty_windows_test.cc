@@ -10,6 +10,7 @@
 #include <map>
 
 #include "mok_process.h"
+#include "silent_x_server.h"
 #include "terminal/process_tty.h"
 #include "terminal/x_window.h"
 #include "tmux_sessions.h"
@@ -275,11 +276,25 @@ TEST(ProcessTty, TheTerminalsOfTheClientsOfTheConsolesSession) {
 TEST(XWindow, NoDisplayGivesNoSize) {
   for (const char* display : {"", ":9999", "unix:/nonexistent/X0", "garbage"}) {
     SCOPED_TRACE(display);
-    const auto sizes = x_window_sizes(display, {0x200001, 0});
-    ASSERT_EQ(sizes.size(), 2u);
-    EXPECT_FALSE(sizes[0]);
-    EXPECT_FALSE(sizes[1]);
+    const x_window_reply r = x_window_sizes(display, {0x200001, 0}, std::chrono::seconds(5));
+    ASSERT_EQ(r.sizes.size(), 2u);
+    EXPECT_FALSE(r.sizes[0]);
+    EXPECT_FALSE(r.sizes[1]);
+    EXPECT_FALSE(r.waited_out);
   }
+}
+
+// An X server that takes the connection and never answers is given up at the limit; the bound
+// checked is a wide one around it, against a wait that hangs.
+TEST(XWindow, AServerThatNeverAnswersIsGivenUp) {
+  const testing::silent_x_server x;
+  ASSERT_FALSE(x.display().empty());
+  const auto start = std::chrono::steady_clock::now();
+  const x_window_reply r = x_window_sizes(x.display(), {0x200001}, std::chrono::milliseconds(300));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  EXPECT_TRUE(r.waited_out);
+  ASSERT_EQ(r.sizes.size(), 1u);
+  EXPECT_FALSE(r.sizes[0]);
 }
 
 }  // namespace

@@ -107,7 +107,9 @@ std::optional<unsigned long long> number_of(const std::string& s) {
 // kitty, a /proc that cannot be read, or a window whose cells do not fill its OS window.
 std::optional<socket_target> own_window_unlisted(console& con, bool display_on,
                                                  const terminal_env& env, const terminal_plan& plan,
-                                                 const kitty_connection& kitty) {
+                                                 const kitty_connection& kitty,
+                                                 std::chrono::milliseconds x_limit,
+                                                 terminal_waits& waits) {
   if (!env.tmux.empty()) return std::nullopt;
   const std::optional<kitty_connection::peer> peer = kitty.listener();
   // The console is mostly /dev/tty, which stands for the controlling terminal.
@@ -125,8 +127,10 @@ std::optional<socket_target> own_window_unlisted(console& con, bool display_on,
   const std::optional<console::window_size> cells = con.terminal_size();
   const std::optional<cell_size> cell = console_cell(con);
   if (!x_window || *x_window == 0 || *x_window > UINT32_MAX || !cells || !cell) return std::nullopt;
-  const std::optional<pixel_size> size =
-      x_window_sizes(env.x_display, {static_cast<uint32_t>(*x_window)}).front();
+  const x_window_reply x =
+      x_window_sizes(env.x_display, {static_cast<uint32_t>(*x_window)}, x_limit);
+  if (x.waited_out) waits.x_server = x_limit;
+  const std::optional<pixel_size> size = x.sizes.front();
   if (!size) return std::nullopt;
   const std::optional<cells_start> at =
       filled_window_offset(size->width, size->height, cells->columns, cells->rows, *cell);
@@ -139,7 +143,7 @@ std::optional<socket_target> own_window_unlisted(console& con, bool display_on,
 // one of its windows.
 socket_result listed_targets(console& con, bool display_on, const terminal_env& env,
                              kitty_connection& kitty, kitty_wait wait, kitty_reach reach,
-                             std::vector<socket_target>& targets) {
+                             std::vector<socket_target>& targets, terminal_waits& waits) {
   // Inside tmux the console is a pane; the terminals it shows on are those of the clients
   // attached to its session.  With none, no terminal shows it: kitty is not even asked.
   console_identity console;
@@ -150,10 +154,11 @@ socket_result listed_targets(console& con, bool display_on, const terminal_env& 
   } else if (const std::optional<uint64_t> tty = con.terminal_device()) {
     console.ttys.push_back(*tty);
   }
+  const std::chrono::milliseconds limit =
+      wait == kitty_wait::for_answer ? kitty_list_limit : kitty_unanswered_list_limit;
   const std::optional<std::string> listed =
-      kitty.answer(kitty_ls_message(),
-                   wait == kitty_wait::for_answer ? kitty_list_limit : kitty_unanswered_list_limit,
-                   max_list_answer);
+      kitty.answer(kitty_ls_message(), limit, max_list_answer);
+  if (kitty.waited_out()) waits.kitty = limit;
   if (!listed) return socket_result::no_answer;
   const std::optional<std::vector<kitty_os_window>> windows = read_kitty_ls(*listed);
   if (!windows) return socket_result::no_answer;
@@ -177,7 +182,13 @@ socket_result listed_targets(console& con, bool display_on, const terminal_env& 
   std::vector<std::optional<pixel_size>> sizes(reached.size());
   if (display_on) {
     const std::optional<long long> kitty = parent_process((*windows)[own].windows.front().pid);
-    if (kitty && kitty_centres_cells(*kitty)) sizes = x_window_sizes(env.x_display, ids);
+    if (kitty && kitty_centres_cells(*kitty)) {
+      const std::chrono::milliseconds limit =
+          wait == kitty_wait::for_answer ? x_answer_limit : x_unanswered_answer_limit;
+      const x_window_reply x = x_window_sizes(env.x_display, ids, limit);
+      if (x.waited_out) waits.x_server = limit;
+      sizes = x.sizes;
+    }
   }
   const cell_size cell = console_cell(con).value_or(plane_cell);
   for (std::size_t i = 0; i < reached.size(); ++i) {
@@ -193,7 +204,7 @@ socket_result listed_targets(console& con, bool display_on, const terminal_env& 
 // known to be one of kitty's windows.
 socket_result show_over_socket(console& con, bool display_on, terminal_pictures& pictures,
                                const terminal_env& env, const terminal_plan& plan, kitty_wait wait,
-                               kitty_reach reach) {
+                               kitty_reach reach, terminal_waits& waits) {
   kitty_connection kitty(plan.socket_address);
   if (!kitty.connected()) return socket_result::no_answer;
   std::vector<socket_target> targets;
@@ -201,11 +212,13 @@ socket_result show_over_socket(console& con, bool display_on, terminal_pictures&
   // round trip (a turn of kitty's loop); every OS window only the list names.
   std::optional<socket_target> own;
   if (reach == kitty_reach::own_window)
-    own = own_window_unlisted(con, display_on, env, plan, kitty);
+    own = own_window_unlisted(
+        con, display_on, env, plan, kitty,
+        wait == kitty_wait::for_answer ? x_answer_limit : x_unanswered_answer_limit, waits);
   if (own) {
     targets.push_back(*own);
   } else if (const socket_result r =
-                 listed_targets(con, display_on, env, kitty, wait, reach, targets);
+                 listed_targets(con, display_on, env, kitty, wait, reach, targets, waits);
              r != socket_result::accepted) {
     return r;
   }
@@ -230,20 +243,23 @@ socket_result show_over_socket(console& con, bool display_on, terminal_pictures&
   }
   // The list, where it was asked for, used up the first connection: kitty answers a command
   // that is one message and closes.
-  const kitty_answer got =
-      own ? kitty.request(messages, kitty_answer_limit, answer)
-          : kitty_remote_request(plan.socket_address, messages, kitty_answer_limit, answer);
+  std::optional<kitty_connection> second;
+  if (!own) second.emplace(plan.socket_address);
+  kitty_connection& sending = own ? kitty : *second;
+  const kitty_answer got = sending.request(messages, kitty_answer_limit, answer);
+  if (sending.waited_out()) waits.kitty = kitty_answer_limit;
   return got == kitty_answer::accepted ? socket_result::accepted : socket_result::no_answer;
 }
 
 }  // namespace
 
-void show_on_terminal(console& con, bool display_on, terminal_pictures& pictures,
-                      const terminal_env& env, kitty_wait wait, kitty_reach reach) {
+terminal_waits show_on_terminal(console& con, bool display_on, terminal_pictures& pictures,
+                                const terminal_env& env, kitty_wait wait, kitty_reach reach) {
+  terminal_waits waits;
   terminal_plan plan = choose_terminal_plan(env, con.control_is_terminal());
   if (display_on) {
     display_on = pictures.visible();
-    if (pictures.failed()) return;
+    if (pictures.failed()) return waits;
   }
 
   if (plan.socket) {
@@ -251,7 +267,7 @@ void show_on_terminal(console& con, bool display_on, terminal_pictures& pictures
     // that gave no answer.
     socket_result r = socket_result::no_answer;
     try {
-      r = show_over_socket(con, display_on, pictures, env, plan, wait, reach);
+      r = show_over_socket(con, display_on, pictures, env, plan, wait, reach, waits);
     } catch (const std::exception&) {
       r = socket_result::no_answer;
     }
@@ -266,7 +282,7 @@ void show_on_terminal(console& con, bool display_on, terminal_pictures& pictures
           remove = tmux_passthrough(kitty_delete_picture());
         }
         con.send_control(remove.data(), remove.size());
-        return;
+        return waits;
       }
       case socket_result::not_its_window: {
         // Another terminal started from kitty: it gets what it would get without kitty.
@@ -279,7 +295,7 @@ void show_on_terminal(console& con, bool display_on, terminal_pictures& pictures
       case socket_result::no_answer:
         break;
     }
-    if (pictures.failed()) return;
+    if (pictures.failed()) return waits;
   }
 
   terminal_way way = plan.way;
@@ -292,7 +308,7 @@ void show_on_terminal(console& con, bool display_on, terminal_pictures& pictures
         bytes += konsole_remove_wallpaper(*setup);
       } else {
         const std::vector<uint8_t>& picture = pictures.picture_at(setup->offset.x, setup->offset.y);
-        if (picture.empty()) return;
+        if (picture.empty()) return waits;
         const std::optional<std::string> wallpaper =
             konsole_show_wallpaper(env.konsole, *setup, picture);
         bytes = wallpaper ? bytes + *wallpaper : std::string();
@@ -307,7 +323,7 @@ void show_on_terminal(console& con, bool display_on, terminal_pictures& pictures
     case terminal_way::none:
       // Inside tmux a placement sent through by MOK_TERMINAL_GRAPHICS=cells stays until taken
       // away: tmux redraws it.
-      if (display_on || !plan.tmux_passthrough) return;
+      if (display_on || !plan.tmux_passthrough) return waits;
       bytes = kitty_delete_picture();
       break;
     case terminal_way::cells:
@@ -315,7 +331,7 @@ void show_on_terminal(console& con, bool display_on, terminal_pictures& pictures
         bytes = kitty_delete_picture();
       } else {
         const std::vector<uint8_t>& picture = pictures.picture(false);
-        if (picture.empty()) return;
+        if (picture.empty()) return waits;
         bytes = kitty_place_picture(picture);
       }
       break;
@@ -324,13 +340,14 @@ void show_on_terminal(console& con, bool display_on, terminal_pictures& pictures
         bytes = kitty_background_removal("", true);
       } else {
         const std::vector<uint8_t>& picture = pictures.picture(true);
-        if (picture.empty()) return;
+        if (picture.empty()) return waits;
         bytes = kitty_background_messages(picture, "", upload_id(), true);
       }
       break;
   }
   if (plan.tmux_passthrough) bytes = tmux_passthrough(bytes);
   con.send_control(bytes.data(), bytes.size());
+  return waits;
 }
 
 void show_background_colour(console& con, bool display_on, rgb4 background,

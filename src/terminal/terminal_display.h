@@ -26,6 +26,12 @@ constexpr std::chrono::milliseconds kitty_answer_limit{5000};
 // second for one that does not, the run at every shell start.
 constexpr std::chrono::milliseconds kitty_list_limit{5000};
 constexpr std::chrono::milliseconds kitty_unanswered_list_limit{1000};
+// The longest a run waits for the X server's answer to the sizes of kitty's OS windows,
+// connecting and answering together: it comes between kitty's list and the background, and
+// gets the list's bounds, for the same reason: a painting run can wait, the run at every shell
+// start must not.  A local X server answers in a few milliseconds.
+constexpr std::chrono::milliseconds x_answer_limit = kitty_list_limit;
+constexpr std::chrono::milliseconds x_unanswered_answer_limit = kitty_unanswered_list_limit;
 
 // Whether the background sent over kitty's socket waits for kitty's answer: a painting run
 // does (a refusal then sends the picture over the terminal instead); a run at every shell start
@@ -74,6 +80,14 @@ class terminal_pictures {
   bool failed_ = false;
 };
 
+// The waits of a showing that ran out their bound, each the bound it waited: the run then went
+// on without that answer (kitty's socket: the way over the terminal; the X server: the cells
+// taken to start at the OS window's corner).
+struct terminal_waits {
+  std::optional<std::chrono::milliseconds> kitty;
+  std::optional<std::chrono::milliseconds> x_server;
+};
+
 // Sends the display to the terminal the way `env` chooses (see choose_terminal_plan), scaled to
 // the terminal's cells.  kitty's socket is used only where kitty lists the console as one of its
 // windows (inside tmux, the terminal of one of tmux's clients); the background then lies on
@@ -81,10 +95,10 @@ class terminal_pictures {
 // inherited and count for nothing; where the socket does not take the background, the way over
 // the terminal is taken instead.  A display whose picture is black all over is taken away as one
 // that is off: the terminal's own background is what it shows.  A picture that cannot be made
-// is not sent.
-void show_on_terminal(console& con, bool display_on, terminal_pictures& pictures,
-                      const terminal_env& env, kitty_wait wait = kitty_wait::for_answer,
-                      kitty_reach reach = kitty_reach::every_window);
+// is not sent.  Gives the waits that ran out.
+terminal_waits show_on_terminal(console& con, bool display_on, terminal_pictures& pictures,
+                                const terminal_env& env, kitty_wait wait = kitty_wait::for_answer,
+                                kitty_reach reach = kitty_reach::every_window);
 
 // Sets the terminal's default background to the picture's background colour (palette slot 0),
 // or gives the terminal its own back where that colour is black or the display is off, as
