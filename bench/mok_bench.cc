@@ -11,6 +11,7 @@
 #include "display_format/display_png.h"
 #include "front/run.h"
 #include "graphics/graphics.h"
+#include "os/child_answer.h"
 #include "os/console.h"
 #include "os/display_file.h"
 #include "paint/date_strings.h"
@@ -180,6 +181,17 @@ void BM_WholeRun(benchmark::State& state) {
   rmdir(dir);
 }
 BENCHMARK(BM_WholeRun)->Unit(benchmark::kMicrosecond);
+
+// What asking in a child costs beyond the work itself (the X server's window sizes are asked
+// so): the fork, the pipe and the reaping, with an answer of a window's size.
+void BM_ChildAnswer(benchmark::State& state) {
+  for (auto _ : state) {
+    const child_answer a = answer_from_child([] { return std::string(5, '\1'); }, 5,
+                                             std::chrono::milliseconds(5000));
+    benchmark::DoNotOptimize(a.bytes.data());
+  }
+}
+BENCHMARK(BM_ChildAnswer)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
