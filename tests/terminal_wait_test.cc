@@ -116,7 +116,7 @@ TEST_F(TerminalWait, AnXServerThatNeverAnswers) {
                            " s; the picture starts at the window's corner, not at kitty's cells\n");
     EXPECT_GE(t.took, seconds(c.bound_s));
     EXPECT_LT(t.took, seconds(3 * c.bound_s + 2));
-    EXPECT_GT(x.connections(), before) << "the run never asked the X server";
+    EXPECT_EQ(x.connections(), before + 1) << "one question to the X server, one wait";
   }
 }
 

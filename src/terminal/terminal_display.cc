@@ -129,7 +129,11 @@ std::optional<socket_target> own_window_unlisted(console& con, bool display_on,
   if (!x_window || *x_window == 0 || *x_window > UINT32_MAX || !cells || !cell) return std::nullopt;
   const x_window_reply x =
       x_window_sizes(env.x_display, {static_cast<uint32_t>(*x_window)}, x_limit);
-  if (x.waited_out) waits.x_server = x_limit;
+  if (x.waited_out) {
+    // The list would need the same server, and a second wait: the cells start at the corner.
+    waits.x_server = x_limit;
+    return own;
+  }
   const std::optional<pixel_size> size = x.sizes.front();
   if (!size) return std::nullopt;
   const std::optional<cells_start> at =
