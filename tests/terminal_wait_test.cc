@@ -69,6 +69,7 @@ class stopped_kitty {
 struct timed_result {
   process_result r;
   std::chrono::steady_clock::duration took;
+  std::string terminal;  // what reached the console's terminal
 };
 
 // Runs mok in kitty as far as its variables tell, on a terminal of 10x20 cells.
@@ -84,9 +85,10 @@ class TerminalWait : public ::testing::Test {
                  "WINDOWID=" + std::to_string(x_window)};
     if (!display.empty()) env.extra.push_back("DISPLAY=" + display);
     const auto start = std::chrono::steady_clock::now();
-    timed_result t{run_mok(args, env), {}};
+    timed_result t{run_mok(args, env), {}, {}};
     t.took = std::chrono::steady_clock::now() - start;
     ::close(terminal);
+    t.terminal = tty.received();
     return t;
   }
 
@@ -132,6 +134,7 @@ TEST_F(TerminalWait, AStoppedKitty) {
             "terminal instead\n");
   EXPECT_GE(t.took, seconds(5));
   EXPECT_LT(t.took, seconds(17));
+  EXPECT_NE(t.terminal.find("a=T,f=100"), std::string::npos) << "no picture in the cells";
 }
 
 }  // namespace

@@ -26,9 +26,10 @@ const char answer_end[] = "\x1b\\";
 // kitty's to it.
 constexpr std::size_t max_short_answer = std::size_t{64} * 1024;
 
-// Milliseconds left until the deadline, 0 once it has passed.
+// Milliseconds left until the deadline, 0 once it has passed; rounded up, so that a poll that
+// timed out ended at the deadline, not a fraction of a millisecond before it.
 int remaining_ms(clock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now());
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - clock::now());
   return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 

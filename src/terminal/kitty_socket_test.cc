@@ -1,9 +1,11 @@
 #include "terminal/kitty_socket.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -70,6 +72,47 @@ TEST(KittySocket, AnswersOfKitty) {
       EXPECT_EQ(kitty_remote_request("unix:" + path, messages, milliseconds(300)), c.expected);
     }
     EXPECT_EQ(received, messages);
+  }
+}
+
+// Only a kitty that took the connection and gave no answer before the limit counts as one that
+// waited it out: one that closes at once has said no, and the run says nothing of a wait.
+TEST(KittySocket, WhetherTheLimitRanOut) {
+  struct test_case {
+    const char* name;
+    std::function<void(int)> serve;
+    bool waited_out;
+  };
+  const test_case cases[] = {
+      {"answers",
+       [](int fd) {
+         fake_kitty::read_messages(fd);
+         say(fd, "\x1bP@kitty-cmd{\"ok\": true}\x1b\\");
+       },
+       false},
+      {"closes without an answer",
+       [](int fd) {
+         fake_kitty::read_messages(fd);
+         ::shutdown(fd, SHUT_RDWR);
+       },
+       false},
+      {"never answers", [](int fd) { fake_kitty::read_messages(fd); }, true},
+  };
+  for (const test_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool whole_answer : {false, true}) {
+      SCOPED_TRACE(whole_answer ? "answer" : "request");
+      const testing::temp_dir dir;
+      const std::string path = dir.file("kitty-4");
+      fake_kitty kitty(path, c.serve);
+      kitty_connection k("unix:" + path);
+      if (whole_answer) {
+        k.answer(messages, milliseconds(300), 1024);
+      } else {
+        k.request(messages, milliseconds(300));
+      }
+      EXPECT_EQ(k.waited_out(), c.waited_out);
+    }
   }
 }
 
