@@ -186,8 +186,8 @@ BENCHMARK(BM_WholeRun)->Unit(benchmark::kMicrosecond);
 // so): the fork, the pipe and the reaping, with an answer of a window's size.
 void BM_ChildAnswer(benchmark::State& state) {
   for (auto _ : state) {
-    const child_answer a = answer_from_child([] { return std::string(5, '\1'); }, 5,
-                                             std::chrono::milliseconds(5000));
+    const child_answer a =
+        answer_from_child([] { return std::string(5, '\1'); }, 5, std::chrono::milliseconds(5000));
     benchmark::DoNotOptimize(a.bytes.data());
   }
 }
