@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "display_format/adler32.h"
+#include "display_format/common_length.h"
 #include "display_format/fixed_deflate.h"
 #include "display_format/png_encode.h"
 
@@ -57,20 +58,6 @@ int unused_slot(const plane& p, const std::vector<int>& key) {
   return -1;
 }
 
-// How long a run of equal bytes the two places start with, up to n.
-std::size_t common_length(const uint8_t* a, const uint8_t* b, std::size_t n) {
-  std::size_t i = 0;
-  // Eight bytes at a time; the first that differs is the lowest differing byte of the words.
-  for (; i + 8 <= n; i += 8) {
-    uint64_t x = 0, y = 0;
-    std::memcpy(&x, a + i, 8);
-    std::memcpy(&y, b + i, 8);
-    if (x != y) return i + static_cast<std::size_t>(__builtin_ctzll(x ^ y)) / 8;
-  }
-  while (i < n && a[i] == b[i]) ++i;
-  return i;
-}
-
 // Pixels two a byte, the left one in the high nibble; on its own, where the compiler can tell
 // the two rows apart, the loop vectorizes.
 void pack_pairs(const uint8_t* __restrict pixels, uint8_t* __restrict packed, int bytes) {
@@ -91,7 +78,9 @@ constexpr std::size_t max_earlier_rows = 32;
 // Writes one row of the image stream (its filter byte first) that no earlier row repeats: each
 // byte a literal or part of the longest back reference found to the same place in an earlier
 // row (the nearest first, so that a tie takes the shorter distance), to a few cells back, where
-// a pattern repeats across the row, or to the byte before it.
+// a pattern repeats across the row, or to the byte before it.  Words are compared in the given
+// byte order.
+template <byte_order order>
 void deflate_new_row(fixed_deflate& out, const uint8_t* row, const earlier_row* earlier,
                      int earlier_count, std::size_t size, std::size_t period) {
   // Fill patterns repeat every cell; guides, grids and tables every few cells.
@@ -101,17 +90,17 @@ void deflate_new_row(fixed_deflate& out, const uint8_t* row, const earlier_row* 
     const std::size_t left = size - i;
     std::size_t best = 0, distance = 0;
     for (int e = 0; e < earlier_count && best < left; ++e) {
-      const std::size_t n = common_length(row + i, earlier[e].bytes + i, left);
+      const std::size_t n = common_length<order>(row + i, earlier[e].bytes + i, left);
       if (n > best) best = n, distance = earlier[e].distance;
     }
     for (const std::size_t cells : cells_back) {
       const std::size_t back = cells * period;
       if (best == left || i < back) break;
-      const std::size_t n = common_length(row + i, row + i - back, left);
+      const std::size_t n = common_length<order>(row + i, row + i - back, left);
       if (n > best) best = n, distance = back;
     }
     if (best < left && i >= 1) {
-      const std::size_t n = common_length(row + i, row + i - 1, left);
+      const std::size_t n = common_length<order>(row + i, row + i - 1, left);
       if (n > best) best = n, distance = 1;
     }
     if (best >= fixed_deflate::min_match) {
@@ -306,9 +295,11 @@ int plane_row_of(int y, const plane_png_layout& layout) {
 }
 
 // The image's rows as one zlib stream: a row written before within deflate's reach is one
-// reference to it; a new one is deflated from pieces of the distinct rows within reach.
+// reference to it; a new one is deflated from pieces of the distinct rows within reach, compared
+// a word at a time in the given byte order.
 std::vector<uint8_t> image_stream(const plane_png_layout& layout, int height,
-                                  const std::vector<int>& key, row_packer& packer) {
+                                  const std::vector<int>& key, row_packer& packer,
+                                  byte_order words) {
   const std::size_t row_size = packer.row_size();
   std::vector<packed_row> packed(screen_height + 1);  // the last one for the transparent row
   std::vector<uint8_t> stream;
@@ -342,8 +333,14 @@ std::vector<uint8_t> image_stream(const plane_png_layout& layout, int height,
         if (reach(r) > fixed_deflate::max_distance || earlier.size() == max_earlier_rows) break;
         earlier.push_back({r.bytes.data(), reach(r)});
       }
-      deflate_new_row(deflate, row.bytes.data(), earlier.data(), static_cast<int>(earlier.size()),
-                      row_size, packer.period());
+      const int count = static_cast<int>(earlier.size());
+      if (words == byte_order::little) {
+        deflate_new_row<byte_order::little>(deflate, row.bytes.data(), earlier.data(), count,
+                                            row_size, packer.period());
+      } else {
+        deflate_new_row<byte_order::big>(deflate, row.bytes.data(), earlier.data(), count, row_size,
+                                         packer.period());
+      }
     }
     row.last_row = y;
     written.erase(std::remove(written.begin(), written.end(), index), written.end());
@@ -351,7 +348,8 @@ std::vector<uint8_t> image_stream(const plane_png_layout& layout, int height,
     while (reach(packed[written.front()]) > fixed_deflate::max_distance) {
       written.erase(written.begin());
     }
-    adler = static_cast<uint32_t>(adler32_combine(adler, row.adler, static_cast<z_off_t>(row_size)));
+    adler =
+        static_cast<uint32_t>(adler32_combine(adler, row.adler, static_cast<z_off_t>(row_size)));
   }
   deflate.finish(adler);
   return stream;
@@ -379,6 +377,10 @@ bool is_black(const plane& p, int slot) {
 }
 
 std::vector<uint8_t> encode_plane_png(const plane& p, plane_png_layout layout) {
+  return encode_plane_png(p, layout, native_byte_order);
+}
+
+std::vector<uint8_t> encode_plane_png(const plane& p, plane_png_layout layout, byte_order words) {
   const cell_size cell = layout.cell;
   if (cell.width < 1 || cell.height < 1 || cell.width > max_cell_width ||
       cell.height > max_cell_height) {
@@ -393,7 +395,7 @@ std::vector<uint8_t> encode_plane_png(const plane& p, plane_png_layout layout) {
   int clear = 0;
   const indexed_png image = image_header(p, layout, key, clear);
   row_packer packer(p, image, layout, clear);
-  const std::vector<uint8_t> stream = image_stream(layout, image.height, key, packer);
+  const std::vector<uint8_t> stream = image_stream(layout, image.height, key, packer, words);
 
   std::vector<uint8_t> out;
   out.reserve(stream.size() + 256);

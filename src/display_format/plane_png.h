@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "display_format/common_length.h"
 #include "display_format/png_encode.h"
 #include "graphics/plane.h"
 
@@ -58,5 +59,9 @@ struct plane_png_layout {
 // The PNG of the plane laid out so: 4 bits a pixel, the palette the plane's, but where all
 // sixteen slots are used and a transparent one is needed besides, which takes 8 bits.
 std::vector<uint8_t> encode_plane_png(const plane& p, plane_png_layout layout);
+
+// The same, its match finder reading words in the given byte order rather than the machine's:
+// the bytes are the same either way, which a test checks for both orders on one machine.
+std::vector<uint8_t> encode_plane_png(const plane& p, plane_png_layout layout, byte_order words);
 
 }  // namespace mok
