@@ -11,6 +11,7 @@
 #include "terminal/kitty_windows.h"
 #include "terminal/process_tty.h"
 #include "terminal/terminal_picture.h"
+#include "terminal/text_colour.h"
 #include "terminal/x_window.h"
 
 namespace mok {
@@ -359,8 +360,12 @@ void show_background_colour(console& con, bool display_on, rgb4 background,
   const colour_way way = choose_colour_way(env, con.control_is_terminal());
   if (way == colour_way::none) return;
   // Black was no light on the machine's screen: there the terminal's own background shows.
-  std::string bytes = display_on && !(background == rgb4{}) ? set_default_background(background)
-                                                            : reset_default_background();
+  // The user's text colour is not asked for (the answer would come as typed input), so the text
+  // over the colour gets one readable there, and the user's own back with the background.
+  std::string bytes = display_on && !(background == rgb4{})
+                          ? set_default_background(background) +
+                                set_default_foreground(readable_text_colour(rgb8_of(background)))
+                          : reset_default_background() + reset_default_foreground();
   if (way == colour_way::tmux_passthrough) bytes = tmux_passthrough(bytes);
   con.send_control(bytes.data(), bytes.size());
 }

@@ -331,7 +331,7 @@ TEST(TerminalDisplay, TheBackgroundColourOrTheTerminalsOwn) {
   xterm.term = "xterm-256color";
   terminal_env tmux = xterm;
   tmux.tmux = "/tmp/tmux-0/default,1,0";
-  const rgb4 blue{0, 0, 15}, black{};
+  const rgb4 blue{0, 0, 15}, light{15, 15, 14}, black{};
   struct test_case {
     const char* name;
     bool display_on;
@@ -340,10 +340,17 @@ TEST(TerminalDisplay, TheBackgroundColourOrTheTerminalsOwn) {
     std::string sent;
   };
   const test_case cases[] = {
-      {"a coloured background", true, blue, xterm, "\x1b]11;rgb:00/00/ff\x1b\\"},
-      {"a black one", true, black, xterm, "\x1b]111\x1b\\"},
-      {"the display off", false, blue, xterm, "\x1b]111\x1b\\"},
-      {"inside tmux", true, blue, tmux, "\x1bPtmux;\x1b\x1b]11;rgb:00/00/ff\x1b\x1b\\\x1b\\"},
+      {"a dark background, white text", true, blue, xterm,
+       "\x1b]11;rgb:00/00/ff\x1b\\\x1b]10;rgb:ff/ff/ff\x1b\\"},
+      {"a light background, black text", true, light, xterm,
+       "\x1b]11;rgb:ff/ff/ee\x1b\\\x1b]10;rgb:00/00/00\x1b\\"},
+      {"a black one", true, black, xterm, "\x1b]111\x1b\\\x1b]110\x1b\\"},
+      {"the display off", false, blue, xterm, "\x1b]111\x1b\\\x1b]110\x1b\\"},
+      {"inside tmux", true, blue, tmux,
+       "\x1bPtmux;\x1b\x1b]11;rgb:00/00/ff\x1b\x1b\\\x1b\\"
+       "\x1bPtmux;\x1b\x1b]10;rgb:ff/ff/ff\x1b\x1b\\\x1b\\"},
+      {"inside tmux, off", false, blue, tmux,
+       "\x1bPtmux;\x1b\x1b]111\x1b\x1b\\\x1b\\\x1bPtmux;\x1b\x1b]110\x1b\x1b\\\x1b\\"},
   };
   for (const test_case& c : cases) {
     SCOPED_TRACE(c.name);
