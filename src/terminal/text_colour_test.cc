@@ -23,11 +23,10 @@ TEST(TextColour, WhiteWhereReadableElseBlack) {
     rgb8 text;
   };
   const test_case cases[] = {
-      {{0, 0, 0}, white},    {{0, 0, 1}, white},    {{0, 1, 0}, white},
-      {{2, 0, 0}, white},    {{0, 0, 15}, white},   {{6, 6, 6}, white},
-      {{7, 7, 7}, black},  // white would be 4.48:1
-      {{8, 8, 8}, black},    {{15, 0, 0}, black},   {{0, 15, 0}, black},
-      {{15, 15, 15}, black}, {{14, 14, 13}, black}, {{1, 2, 12}, white},
+      {{0, 0, 0}, white},    {{0, 0, 1}, white},  {{0, 1, 0}, white},  {{2, 0, 0}, white},
+      {{0, 0, 15}, white},   {{6, 6, 6}, white},  {{7, 7, 7}, black},  // white would be 4.48:1
+      {{8, 8, 8}, black},    {{15, 0, 0}, black}, {{0, 15, 0}, black}, {{15, 15, 15}, black},
+      {{14, 14, 13}, black}, {{1, 2, 12}, white},
   };
   for (const test_case& c : cases) {
     const rgb8 background = rgb8_of(c.background);
