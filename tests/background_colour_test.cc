@@ -21,7 +21,9 @@ namespace {
 
 using std::chrono::milliseconds;
 
-constexpr rgb red{255, 0, 0};
+// Dark enough that the machine's white text stays readable on it, as the test's row of white
+// blocks must.
+constexpr rgb red{0x88, 0, 0};
 constexpr rgb white{255, 255, 255};
 // The terminals' own background here: no colour a picture is painted with.
 constexpr rgb own_background = kitty_background;
@@ -34,16 +36,16 @@ struct colour_case {
 };
 
 const colour_case cases[] = {
-    {"the background colour under vim", {"\"$MOK\" /Sf00"}, red},
-    {"/C gives the terminal its own back", {"\"$MOK\" /Sf00", "\"$MOK\" /C"}, own_background},
-    {"so does the parameter error", {"\"$MOK\" /Sf00", "\"$MOK\" /Q"}, own_background},
-    {"so does a black background", {"\"$MOK\" /Sf00", "\"$MOK\" /S000"}, own_background},
-    {"--show in a new window", {"MOK_CONSOLE=/dev/null \"$MOK\" /Sf00", "\"$MOK\" --show"}, red},
+    {"the background colour under vim", {"\"$MOK\" /S800"}, red},
+    {"/C gives the terminal its own back", {"\"$MOK\" /S800", "\"$MOK\" /C"}, own_background},
+    {"so does the parameter error", {"\"$MOK\" /S800", "\"$MOK\" /Q"}, own_background},
+    {"so does a black background", {"\"$MOK\" /S800", "\"$MOK\" /S000"}, own_background},
+    {"--show in a new window", {"MOK_CONSOLE=/dev/null \"$MOK\" /S800", "\"$MOK\" --show"}, red},
     {"MOK_TERMINAL_GRAPHICS=picture leaves the colour alone",
-     {"MOK_TERMINAL_GRAPHICS=picture \"$MOK\" /Sf00"},
+     {"MOK_TERMINAL_GRAPHICS=picture \"$MOK\" /S800"},
      own_background},
-    {"inside tmux through its passthrough", {"\"$MOK\" /Sf00"}, red, "on"},
-    {"inside tmux without it: nothing", {"\"$MOK\" /Sf00"}, own_background, "off"},
+    {"inside tmux through its passthrough", {"\"$MOK\" /S800"}, red, "on"},
+    {"inside tmux without it: nothing", {"\"$MOK\" /S800"}, own_background, "off"},
 };
 
 // The shell script a terminal runs: the steps, then vim showing the row of blocks at the text

@@ -243,14 +243,16 @@ TEST_F(KittyBackground, InsideTmuxClearTakesAwayAPlacementSentThrough) {
   if (const std::string why = start({"kitty", "tmux"}); !why.empty()) GTEST_SKIP() << why;
   const std::string& kitty = program("kitty");
   const std::string& tmux = program("tmux");
-  constexpr rgb red{255, 0, 0};
+  // Dark enough that the machine's white text stays readable on it, as the test's row of white
+  // blocks must.
+  constexpr rgb red{0x88, 0, 0};
 
   write_file(dir.file("tmux.conf"),
              "set -g status off\nset -g default-terminal screen\nset -g allow-passthrough on\n");
   const std::string socket = dir.file("tmux.sock");
   const std::string inner =
       tmux_client_command(socket) + "\nMOK_TERMINAL_GRAPHICS=cells " + quoted(MOK_BINARY) +
-      " /Sf00 2>" + quoted(dir.file("mok.err")) + "\necho $? >>" + quoted(dir.file("status")) +
+      " /S800 2>" + quoted(dir.file("mok.err")) + "\necho $? >>" + quoted(dir.file("status")) +
       "\n" + text_row_command() + "\nawait go-clear\n" + quoted(MOK_BINARY) + " /C 2>>" +
       quoted(dir.file("mok.err")) + "\necho $? >>" + quoted(dir.file("status")) + "\n" +
       text_row_command() + "\n" + stay_open;

@@ -26,8 +26,10 @@ namespace {
 
 using KittyTerminal = terminal_test;
 
-constexpr rgb red{255, 0, 0};
-constexpr rgb green{0, 255, 0};
+// Dark enough that the machine's white text stays readable on it, as the test's row of white
+// blocks must.
+constexpr rgb red{0x88, 0, 0};
+constexpr rgb green{0, 0x88, 0};
 constexpr rgb white{255, 255, 255};
 constexpr rgb black{0, 0, 0};
 
@@ -47,16 +49,16 @@ struct terminal_case {
 // KITTY_WINDOW_ID, and kitty's remote control off as it is by default: the automatic choice is
 // what picks the cell placement.
 const terminal_case cases[] = {
-    {"a red background shows in every cell with the default background", {{"", "/Sf00", 0}}, red},
-    {"a later run replaces the picture", {{"", "/Sf00", 0}, {"", "/S0f0", 0}}, green},
+    {"a red background shows in every cell with the default background", {{"", "/S800", 0}}, red},
+    {"a later run replaces the picture", {{"", "/S800", 0}, {"", "/S080", 0}}, green},
     {"clearing the graphics takes the picture away",
-     {{"", "/Sf00", 0}, {"", "/C", 1}},
+     {{"", "/S800", 0}, {"", "/C", 1}},
      kitty_background},
     {"no picture where the terminal graphics are switched off",
-     {{"MOK_TERMINAL_GRAPHICS=none", "/Sf00", 0}},
+     {{"MOK_TERMINAL_GRAPHICS=none", "/S800", 0}},
      kitty_background},
     {"a remote-control socket that is gone leaves the cell placement",
-     {{"KITTY_LISTEN_ON=unix:/nonexistent/kitty-1", "/Sf00", 0}},
+     {{"KITTY_LISTEN_ON=unix:/nonexistent/kitty-1", "/S800", 0}},
      red},
 };
 
