@@ -24,6 +24,10 @@ constexpr int text_rows = 25;
 constexpr int plane_cell_width = screen_width / text_columns;  // 8
 constexpr int plane_cell_height = screen_height / text_rows;   // 16
 
+// What an image row shows where it shows no plane row.
+constexpr int transparent_row = -1;
+constexpr int filled_row = -2;
+
 // For every plane row, the first row with the same pixels: rows that look alike make the same
 // image rows, so each distinct one is packed and summed once.  Rows are compared with those a
 // few patterns' heights above only, where repeats lie.
@@ -119,8 +123,8 @@ indexed_png image_header(const plane& p, const plane_png_layout& layout,
                          const std::vector<int>& key, int& clear) {
   const int margin = layout.transparent_margin ? 1 : 0;
   indexed_png image;
-  image.width = layout.left + text_columns * layout.cell.width + margin;
-  image.height = layout.top + text_rows * layout.cell.height + margin;
+  image.width = layout.left + layout.columns * layout.cell.width + margin;
+  image.height = layout.top + layout.rows * layout.cell.height + margin;
   image.palette = png_palette_of(p);
   image.bit_depth = 4;
   image.text_key = layout.text_key;
@@ -140,7 +144,9 @@ indexed_png image_header(const plane& p, const plane_png_layout& layout,
     // one, so the image keeps four bits a pixel; only a plane that uses all sixteen needs a
     // seventeenth entry and eight bits.
     clear = first_black >= 0 ? first_black : unused_slot(p, key);
-    if (clear < 0) {
+    // Slot 0 fills the cells beyond the plane's, opaque where it is not black.
+    const bool filled = layout.columns > text_columns || layout.rows > text_rows;
+    if (clear < 0 || (clear == 0 && filled && first_black != 0)) {
       clear = palette_size;
       image.palette.push_back(png_rgb{});
       image.bit_depth = 8;
@@ -163,15 +169,19 @@ class row_packer {
         bit_depth_(image.bit_depth),
         cell_width_(layout.cell.width),
         left_(layout.left),
+        columns_(layout.columns),
         margin_(layout.transparent_margin),
         clear_(static_cast<uint8_t>(clear)),
         row_size_(1 + (static_cast<std::size_t>(image.width) * image.bit_depth + 7) / 8),
-        // The margin's column reads a slot past the plane row, which holds the transparent index.
+        // The margin's column reads a slot past the plane row, which holds the transparent index,
+        // and the cells beyond the plane's the one after it, which holds slot 0.
         source_x_(static_cast<std::size_t>(image.width) + 1, screen_width) {
     // Which plane column every screen column shows.
-    for (int x = 0; x < text_columns * cell_width_; ++x) {
-      source_x_[left_ + x] = (x / cell_width_) * plane_cell_width +
-                             plane_offset(x % cell_width_, cell_width_, plane_cell_width);
+    for (int x = 0; x < columns_ * cell_width_; ++x) {
+      source_x_[left_ + x] = x >= text_columns * cell_width_
+                                 ? screen_width + 1
+                                 : (x / cell_width_) * plane_cell_width +
+                                       plane_offset(x % cell_width_, cell_width_, plane_cell_width);
     }
     // For cells of an even width at four bits a pixel: the plane pixel of each half of each
     // byte of a cell, counted from the cell's first.
@@ -190,20 +200,22 @@ class row_packer {
     return bit_depth_ == 8 ? w : w % 2 == 0 ? w / 2 : w;
   }
 
-  // The stream row of plane row k, or of a transparent row for k < 0, into bytes.
+  // The stream row of plane row k, of a transparent row for k == transparent_row, or of a row of
+  // the cells below the plane's for k == filled_row, into bytes.
   void pack(int k, std::vector<uint8_t>& bytes) {
     if (k >= 0) {
       std::memcpy(source_.data(), &p_.pixels[static_cast<std::size_t>(k) * screen_width],
                   screen_width);
     } else {
-      source_.fill(clear_);
+      source_.fill(k == filled_row ? 0 : clear_);
     }
     source_[screen_width] = clear_;
+    source_[screen_width + 1] = k == transparent_row ? clear_ : 0;
     bytes.assign(row_size_, 0);
     uint8_t* out = bytes.data() + 1;
     if (bit_depth_ == 8) {
       for (int x = 0; x < width_; ++x) out[x] = source_[source_x_[x]];
-    } else if (left_ > 0 || cell_width_ % 2 != 0) {
+    } else if (left_ > 0 || cell_width_ % 2 != 0 || columns_ != text_columns) {
       pack_by_map(out);
     } else if (cell_width_ % 16 == 0) {
       pack_whole_bytes(out);
@@ -271,12 +283,13 @@ class row_packer {
   const int bit_depth_;
   const int cell_width_;
   const int left_;
+  const int columns_;
   const bool margin_;
   const uint8_t clear_;
   const std::size_t row_size_;
   std::vector<int> source_x_;
   std::vector<int> first_of_byte_, second_of_byte_;
-  std::array<uint8_t, screen_width + 1> source_{};
+  std::array<uint8_t, screen_width + 2> source_{};
 };
 
 // A distinct row of the image, packed once, and where it was last written.
@@ -286,10 +299,12 @@ struct packed_row {
   int last_row = -1;  // the last image row it made
 };
 
-// Which plane row image row y shows, or -1 for a transparent row (the margin's, the offset's).
+// Which plane row image row y shows, or transparent_row (the margin's, the offset's), or
+// filled_row (below the plane's cells).
 int plane_row_of(int y, const plane_png_layout& layout) {
   const int cell_y = y - layout.top;
-  if (cell_y < 0 || cell_y >= text_rows * layout.cell.height) return -1;
+  if (cell_y < 0 || cell_y >= layout.rows * layout.cell.height) return transparent_row;
+  if (cell_y >= text_rows * layout.cell.height) return filled_row;
   return (cell_y / layout.cell.height) * plane_cell_height +
          plane_offset(cell_y % layout.cell.height, layout.cell.height, plane_cell_height);
 }
@@ -301,7 +316,8 @@ std::vector<uint8_t> image_stream(const plane_png_layout& layout, int height,
                                   const std::vector<int>& key, row_packer& packer,
                                   byte_order words) {
   const std::size_t row_size = packer.row_size();
-  std::vector<packed_row> packed(screen_height + 1);  // the last one for the transparent row
+  // The last two for the transparent row and the filled one.
+  std::vector<packed_row> packed(screen_height + 2);
   std::vector<uint8_t> stream;
   stream.reserve(std::size_t{32} * 1024);
   fixed_deflate deflate(stream);
@@ -313,10 +329,12 @@ std::vector<uint8_t> image_stream(const plane_png_layout& layout, int height,
   earlier.reserve(max_earlier_rows);
   for (int y = 0; y < height; ++y) {
     const int plane_row = plane_row_of(y, layout);
-    const int index = plane_row >= 0 ? key[plane_row] : screen_height;
+    const int index = plane_row >= 0                 ? key[plane_row]
+                      : plane_row == transparent_row ? screen_height
+                                                     : screen_height + 1;
     packed_row& row = packed[index];
     if (row.bytes.empty()) {
-      packer.pack(index == screen_height ? -1 : index, row.bytes);
+      packer.pack(plane_row >= 0 ? index : plane_row, row.bytes);
       row.adler = adler32_update(1, row.bytes.data(), row_size);
     }
     const auto reach = [&](const packed_row& r) {
@@ -388,6 +406,8 @@ std::vector<uint8_t> encode_plane_png(const plane& p, plane_png_layout layout, b
   }
   layout.left = std::clamp(layout.left, 0, max_cell_offset);
   layout.top = std::clamp(layout.top, 0, max_cell_offset);
+  layout.columns = std::clamp(layout.columns, 1, max_columns);
+  layout.rows = std::clamp(layout.rows, 1, max_rows);
 
   // Rows that look alike make the same image rows, so each distinct one is packed and summed
   // once.

@@ -31,6 +31,10 @@ constexpr int max_cell_height = 128;
 // pixels.
 constexpr int max_cell_offset = 256;
 
+// The most cells an image covers across and down: more than any screen holds at a legible size.
+constexpr int max_columns = 400;
+constexpr int max_rows = 200;
+
 // Which plane pixel, across a cell of `plane_pixels`, the screen pixel at `offset` of a terminal
 // cell of `screen_pixels` shows: the one under the centre of the screen pixel, so that a cell
 // grown by a pixel doubles one of its middle rows rather than its first, where rules lie.
@@ -51,6 +55,10 @@ struct plane_png_layout {
   int left = 0;
   int top = 0;
   bool black_clear = false;  // every black slot transparent
+  // The cells the image covers, 1..max_columns by 1..max_rows: fewer than 80x25 cut the plane
+  // after the last whole one, and those beyond it are filled with slot 0, the background colour.
+  int columns = 80;
+  int rows = 25;
   // One uncompressed tEXt chunk before the image data, where given.
   const char* text_key = nullptr;
   const char* text_value = nullptr;

@@ -32,13 +32,15 @@ bool shows_anything(const plane& p) {
 }
 
 std::vector<uint8_t> encode_terminal_picture_at(const plane& p, cell_size cell, int left, int top,
-                                                bool transparent_margin) {
+                                                bool transparent_margin, int columns, int rows) {
   plane_png_layout layout;
   layout.cell = cell;
   layout.transparent_margin = transparent_margin;
   layout.left = left;
   layout.top = top;
   layout.black_clear = true;
+  layout.columns = columns;
+  layout.rows = rows;
   return encode_plane_png(p, layout);
 }
 

@@ -37,8 +37,11 @@ std::vector<uint8_t> encode_terminal_picture(const plane& p, cell_size cell,
 
 // The same picture after `left` transparent columns and below `top` transparent rows (each at
 // most 256): for a terminal that puts a picture's corner that far from its first cell.  Without
-// the margin unless asked.
+// the margin unless asked.  It covers `columns` x `rows` cells: a window of fewer than 80x25 gets
+// nothing past its last whole cell, and one of more gets the background colour (slot 0,
+// transparent where black) in the cells beyond the plane's.
 std::vector<uint8_t> encode_terminal_picture_at(const plane& p, cell_size cell, int left, int top,
-                                                bool transparent_margin = false);
+                                                bool transparent_margin = false, int columns = 80,
+                                                int rows = 25);
 
 }  // namespace mok

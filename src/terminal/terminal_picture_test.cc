@@ -191,8 +191,7 @@ TEST(TerminalPicture, BlackIsTransparentForTerminalsOnly) {
       EXPECT_EQ(picture.palette[slot].alpha, black ? 0 : 255) << "slot " << slot;
     }
   }
-  const std::optional<indexed_picture> display =
-      read_indexed_png(encode_display_png(p));
+  const std::optional<indexed_picture> display = read_indexed_png(encode_display_png(p));
   ASSERT_TRUE(display);
   for (const auto& entry : display->palette) EXPECT_EQ(entry.alpha, 255);
 }
@@ -265,6 +264,54 @@ TEST(TerminalPicture, CellsAfterAnOffsetAreTheCellsShifted) {
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(opaque_outside, 0);
     EXPECT_EQ(shifted->palette[12].alpha, 0) << "black stays transparent";
+  }
+}
+
+// A window of fewer cells gets nothing past its last whole one; a window of more gets the
+// background colour in the cells beyond the plane's, or nothing where it is black.
+TEST(TerminalPicture, CutAtTheWindowsLastCellAndFilledBeyondThePlanes) {
+  plane p = position_plane();
+  p.palette[0] = rgb4{0, 0, 1};
+  const cell_size cell{9, 18};
+  struct test_case {
+    int columns, rows;
+    bool black_background;
+  };
+  for (const test_case& c :
+       {test_case{60, 20, false}, test_case{100, 32, false}, test_case{100, 32, true},
+        test_case{80, 30, false}, test_case{90, 25, false}, test_case{1, 1, false}}) {
+    SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows) +
+                 (c.black_background ? " black" : ""));
+    plane q = p;
+    if (c.black_background) q.palette[0] = rgb4{};
+    const indexed_picture cells = decoded(q, cell, false);
+    const std::optional<indexed_picture> got =
+        read_indexed_png(encode_terminal_picture_at(q, cell, 3, 2, true, c.columns, c.rows));
+    ASSERT_TRUE(got);
+    ASSERT_EQ(got->width, 3 + c.columns * cell.width + 1);
+    ASSERT_EQ(got->height, 2 + c.rows * cell.height + 1);
+    int wrong = 0;
+    for (int y = 0; y < got->height; ++y) {
+      for (int x = 0; x < got->width; ++x) {
+        const auto& e = got->palette.at(got->at(x, y));
+        const int cx = x - 3, cy = y - 2;
+        const bool in_cells =
+            cx >= 0 && cy >= 0 && cx < c.columns * cell.width && cy < c.rows * cell.height;
+        const bool in_plane = in_cells && cx < cells.width && cy < cells.height;
+        if (!in_cells) {
+          wrong += e.alpha != 0;
+        } else if (in_plane) {
+          const auto& want = cells.palette[cells.at(cx, cy)];
+          wrong += e.alpha != want.alpha ||
+                   (want.alpha != 0 && (e.r != want.r || e.g != want.g || e.b != want.b));
+        } else if (c.black_background) {
+          wrong += e.alpha != 0;
+        } else {
+          wrong += e.alpha != 255 || e.r != 0 || e.g != 0 || e.b != 17;
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0);
   }
 }
 
