@@ -100,13 +100,15 @@ int console_os_window(const std::vector<kitty_os_window>& windows, const console
   return -1;
 }
 
-cells_start kitty_cell_offset(const kitty_os_window& w, int width, int height, cell_size cell) {
+cells_start kitty_cell_offset(const kitty_os_window& w, int width, int height, cell_size cell,
+                              const kitty_layout& layout) {
   const int tab_bar = w.tabs > 1 ? cell.height : 0;
   const bool lone = w.shown.size() == 1;
   const int columns = lone ? w.shown.front().columns : 0;
   const int lines = lone ? w.shown.front().lines : 0;
-  return {half_left_over(width, columns, cell.width),
-          half_left_over(height - tab_bar, lines, cell.height)};
+  return {
+      half_left_over(width, columns, cell.width),
+      (layout.tab_bar_top ? tab_bar : 0) + half_left_over(height - tab_bar, lines, cell.height)};
 }
 
 std::optional<cells_start> filled_window_offset(int width, int height, int columns, int rows,

@@ -73,13 +73,20 @@ struct cells_start {
   bool operator==(const cells_start& o) const { return left == o.left && top == o.top; }
 };
 
+// What kitty's configuration says of the OS windows' layout beyond what its list does; the
+// caller fills it from kitty.conf (tab_bar_edge), else kitty's defaults hold.
+struct kitty_layout {
+  bool tab_bar_top = false;  // tab_bar_edge top; kitty's default is the bottom
+};
+
 // kitty centres its cells in the OS window (placement_strategy center, its default) and pins a
 // background picture to the window's corner: half the pixels left over beyond the whole cells
 // lie left of and above them.  A lone window's own columns and lines count its padding in; in a
 // split, where each window has its own cells, the offset is the one of the cells a lone window
-// would have.  With two tabs or more, a tab bar one cell high (at the bottom, kitty's default)
-// takes its height from the window first.
-cells_start kitty_cell_offset(const kitty_os_window& w, int width, int height, cell_size cell);
+// would have.  With two tabs or more, a tab bar one cell high takes its height from the window
+// first, and at the top (layout.tab_bar_top) the cells start below it.
+cells_start kitty_cell_offset(const kitty_os_window& w, int width, int height, cell_size cell,
+                              const kitty_layout& layout = {});
 
 // The same for the one window of an OS window with one tab, told from the window's own columns
 // and rows: where they leave less than a cell over in each direction, nothing else (no tab bar,

@@ -112,6 +112,7 @@ TEST(KittyWindows, WhereTheCellsStart) {
     int width, height, columns, lines, tabs, shown;
     cell_size cell;
     cells_start offset;
+    bool tab_bar_top = false;
   };
   // Measured in kitty 0.26.5 with cells of 9x18 and of 10x22.
   const test_case cases[] = {
@@ -130,6 +131,17 @@ TEST(KittyWindows, WhereTheCellsStart) {
        {9, 18},
        {12, 16}},
       {"two tabs: a bar a cell high", 764, 484, 84, 25, 2, 1, {9, 18}, {4, 8}},
+      {"two tabs, the bar at the top: the cells below it",
+       764,
+       484,
+       84,
+       25,
+       2,
+       1,
+       {9, 18},
+       {4, 26},
+       true},
+      {"one tab, the bar at the top: no bar", 764, 484, 84, 26, 1, 1, {9, 18}, {4, 8}, true},
       {"a split: the cells a lone window would have", 764, 484, 41, 26, 1, 2, {9, 18}, {4, 8}},
       {"another font: the cells of the painting one", 764, 484, 120, 40, 1, 1, {9, 18}, {4, 8}},
       {"a window smaller than a cell", 5, 5, 0, 0, 1, 1, {9, 18}, {2, 2}},
@@ -141,7 +153,9 @@ TEST(KittyWindows, WhereTheCellsStart) {
     w.shown.assign(static_cast<std::size_t>(c.shown), kitty_window{});
     w.shown[0].columns = c.columns;
     w.shown[0].lines = c.lines;
-    EXPECT_EQ(kitty_cell_offset(w, c.width, c.height, c.cell), c.offset);
+    kitty_layout layout;
+    layout.tab_bar_top = c.tab_bar_top;
+    EXPECT_EQ(kitty_cell_offset(w, c.width, c.height, c.cell, layout), c.offset);
   }
 }
 
