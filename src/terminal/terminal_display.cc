@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <exception>
+#include <algorithm>
 #include <optional>
 
 #include "terminal/kitty_config.h"
@@ -62,19 +63,23 @@ const std::vector<uint8_t>& terminal_pictures::picture(bool margin) {
   return slot->png;
 }
 
-const std::vector<uint8_t>& terminal_pictures::picture_at(int left, int top, bool margin) {
-  if (left == 0 && top == 0) return picture(margin);
+const std::vector<uint8_t>& terminal_pictures::picture_at(int left, int top, bool margin,
+                                                          int columns, int rows) {
+  if (left == 0 && top == 0 && columns == 80 && rows == 25) return picture(margin);
   for (const offset_picture& o : offset_made_) {
-    if (o.left == left && o.top == top && o.margin == margin) return o.png;
+    if (o.left == left && o.top == top && o.margin == margin && o.columns == columns &&
+        o.rows == rows) {
+      return o.png;
+    }
   }
   const plane* p = plane_of_ ? plane_of_() : nullptr;
   if (p == nullptr) {
     failed_ = true;
     return none_;
   }
-  offset_made_.push_back(
-      {left, top, margin,
-       encode_terminal_picture_at(*p, cell_.value_or(plane_cell), left, top, margin)});
+  offset_made_.push_back({left, top, margin, columns, rows,
+                          encode_terminal_picture_at(*p, cell_.value_or(plane_cell), left, top,
+                                                     margin, columns, rows)});
   return offset_made_.back().png;
 }
 
@@ -82,11 +87,31 @@ namespace {
 
 enum class socket_result { accepted, not_its_window, no_answer };
 
-// An OS window the background goes to: one window of it to match, and where its cells start.
+// An OS window the background goes to: one window of it to match, where its cells start, and
+// how many whole cells it has, after which nothing is drawn.
 struct socket_target {
   std::string match;
   cells_start at;
+  int columns = 80, rows = 25;
 };
+
+// The whole cells of an OS window that its picture covers: a lone window's own, else those a
+// lone window would have in the OS window's size, where it was measured; else the plane's.
+void set_picture_cells(socket_target& target, const kitty_os_window& w,
+                       const std::optional<pixel_size>& size, cell_size cell) {
+  if (w.shown.size() == 1 && w.shown.front().columns > 0 && w.shown.front().lines > 0) {
+    target.columns = w.shown.front().columns;
+    target.rows = w.shown.front().lines;
+  } else if (size) {
+    target.columns = size->width / cell.width;
+    target.rows = (size->height - (w.tabs > 1 ? cell.height : 0)) / cell.height;
+  }
+  // A window whose font is not the painting one's counts its own cells.
+  if (size) {
+    target.columns = std::min(target.columns, size->width / cell.width);
+    target.rows = std::min(target.rows, size->height / cell.height);
+  }
+}
 
 // A whole number, or nothing.
 std::optional<unsigned long long> number_of(const std::string& s) {
@@ -201,6 +226,7 @@ socket_result listed_targets(console& con, bool display_on, const terminal_env& 
                        sizes[i]
                            ? kitty_cell_offset(*reached[i], sizes[i]->width, sizes[i]->height, cell)
                            : cells_start{}});
+    set_picture_cells(targets.back(), *reached[i], sizes[i], cell);
   }
   return socket_result::accepted;
 }
@@ -222,6 +248,12 @@ socket_result show_over_socket(console& con, bool display_on, terminal_pictures&
         wait == kitty_wait::for_answer ? x_answer_limit : x_unanswered_answer_limit, waits);
   if (own) {
     targets.push_back(*own);
+    if (const std::optional<console::window_size> cells = con.terminal_size()) {
+      if (cells->columns > 0 && cells->rows > 0) {
+        targets.back().columns = cells->columns;
+        targets.back().rows = cells->rows;
+      }
+    }
   } else if (const socket_result r =
                  listed_targets(con, display_on, env, kitty, wait, reach, targets, waits);
              r != socket_result::accepted) {
@@ -240,8 +272,8 @@ socket_result show_over_socket(console& con, bool display_on, terminal_pictures&
       messages += kitty_background_removal(match, !(answer && last));
       continue;
     }
-    const std::vector<uint8_t>& background =
-        pictures.picture_at(targets[i].at.left, targets[i].at.top, true);
+    const std::vector<uint8_t>& background = pictures.picture_at(
+        targets[i].at.left, targets[i].at.top, true, targets[i].columns, targets[i].rows);
     if (background.empty()) return socket_result::no_answer;
     messages += kitty_background_messages(background, match, id + "-" + std::to_string(i),
                                           !(answer && last));

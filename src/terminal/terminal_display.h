@@ -62,7 +62,9 @@ class terminal_pictures {
   // The picture with its cells after `left` transparent columns and below `top` transparent
   // rows, without the margin (Konsole's wallpaper) or with it (a kitty window whose cells start
   // that far from its corner); empty when the plane could not be had.
-  const std::vector<uint8_t>& picture_at(int left, int top, bool margin = false);
+  // It covers `columns` x `rows` cells (see encode_terminal_picture_at).
+  const std::vector<uint8_t>& picture_at(int left, int top, bool margin = false, int columns = 80,
+                                         int rows = 25);
   bool failed() const { return failed_; }
 
  private:
@@ -73,6 +75,7 @@ class terminal_pictures {
   struct offset_picture {
     int left, top;
     bool margin;
+    int columns, rows;
     std::vector<uint8_t> png;
   };
   std::vector<offset_picture> offset_made_;
