@@ -414,14 +414,15 @@ TEST_F(KittyBackground, AnXtermStartedFromKittyLeavesKittyAlone) {
   const std::string& kitty = program("kitty");
   const std::string& xterm = program("xterm");
 
-  // The xterm lies beside kitty's window, and kitty draws the row of blocks once mok has ended
+  // The xterm lies off the screen, so that its own text (which mok makes readable, white on the
+  // picture) is not taken for kitty's; kitty draws the row of blocks once mok has ended
   // there: a picture kitty took by then lies beneath it.
   write_file(dir.file("in-xterm.sh"), "env | grep '^KITTY_' >" + quoted(dir.file("xterm-env")) +
                                           "\n" + quoted(MOK_BINARY) + " " + paper_options + " 2>" +
                                           quoted(dir.file("mok.err")) + "\necho $? >" +
                                           quoted(dir.file("status")) + "\n" + stay_open);
-  const std::string script = script_head(dir) + quoted(xterm) + " -geometry 40x10+820+0 -e sh " +
-                             quoted(dir.file("in-xterm.sh")) +
+  const std::string script = script_head(dir) + quoted(xterm) +
+                             " -geometry 40x10+4000+4000 -e sh " + quoted(dir.file("in-xterm.sh")) +
                              " &\nawait status\nprintf '\\033[2J'\n" + text_row_command() + "\n" +
                              stay_open;
   kitty_session term(x, dir, kitty, script);
