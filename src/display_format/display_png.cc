@@ -117,6 +117,12 @@ bool walk_chunks(const std::vector<uint8_t>& bytes, display_chunks& chunks, disp
   }
   chunks_met met;
   std::size_t at = 8;
+  // The CRC fields of the chunks so far, summed as the record sums them; where the record lies.
+  uint32_t crcs = static_cast<uint32_t>(crc32(0, nullptr, 0));
+  uint32_t crcs_before_record = 0;
+  const uint8_t* record = nullptr;
+  uint32_t record_length = 0;
+  bool record_last = false;
   for (;;) {
     if (bytes.size() - at < 12) {
       reason = "it is cut short";
@@ -138,6 +144,13 @@ bool walk_chunks(const std::vector<uint8_t>& bytes, display_chunks& chunks, disp
     at += 12 + std::size_t{length};
     if (met.header && name == "IEND") break;
     if (!take_chunk(name, body, length, met, chunks, layout, reason)) return false;
+    record_last = name == record_chunk_type;
+    if (record_last) {
+      record = body;
+      record_length = length;
+      crcs_before_record = crcs;
+    }
+    crcs = static_cast<uint32_t>(crc32(crcs, body + length, 4));
   }
   if (at != bytes.size()) {
     reason = "it goes on after its end";
@@ -150,6 +163,16 @@ bool walk_chunks(const std::vector<uint8_t>& bytes, display_chunks& chunks, disp
   if (!met.display) {
     reason = "it does not say whether the display is on";
     return false;
+  }
+  for (int i = 0; i < palette_size; ++i) {
+    const uint8_t* c = layout.palette + 3 * i;
+    chunks.palette[i] = rgb4{static_cast<uint8_t>(c[0] / 17), static_cast<uint8_t>(c[1] / 17),
+                             static_cast<uint8_t>(c[2] / 17)};
+  }
+  // The record vouches for the file only as the last chunk, checking every one before it.
+  if (record_last && record_length >= 4 && be32(record) == crcs_before_record) {
+    chunks.recorded = true;
+    chunks.inputs.assign(reinterpret_cast<const char*>(record) + 4, record_length - 4);
   }
   return true;
 }
@@ -236,21 +259,19 @@ bool rows_unfiltered(const uint8_t* rows, std::string& reason) {
 }
 
 // The whole file read as a picture: its chunks, then its rows into screen where one is given.
+// Without a screen and with image_unless_recorded, a file its record vouches for is not inflated.
 bool read_picture(const std::vector<uint8_t>& bytes, display_chunks& chunks, plane* screen,
-                  std::string& reason) {
+                  std::string& reason, bool image_unless_recorded = false) {
   display_layout layout;
+  if (!walk_chunks(bytes, chunks, layout, reason)) return false;
+  if (screen == nullptr && image_unless_recorded && chunks.recorded) return true;
   // Left unset: inflating fills every byte that is looked at, or fails.
   const std::unique_ptr<uint8_t[]> rows(new uint8_t[image_bytes]);
-  if (!walk_chunks(bytes, chunks, layout, reason) || !inflate_rows(layout, rows.get(), reason) ||
-      !rows_unfiltered(rows.get(), reason)) {
+  if (!inflate_rows(layout, rows.get(), reason) || !rows_unfiltered(rows.get(), reason)) {
     return false;
   }
   if (screen == nullptr) return true;
-  for (int i = 0; i < palette_size; ++i) {
-    const uint8_t* c = layout.palette + 3 * i;
-    screen->palette[i] = rgb4{static_cast<uint8_t>(c[0] / 17), static_cast<uint8_t>(c[1] / 17),
-                              static_cast<uint8_t>(c[2] / 17)};
-  }
+  screen->palette = chunks.palette;
   for (int y = 0; y < screen_height; ++y) {
     const uint8_t* in = &rows[static_cast<std::size_t>(y) * row_bytes + 1];
     uint8_t* out = &screen->pixels[static_cast<std::size_t>(y) * screen_width];
@@ -266,8 +287,10 @@ bool read_picture(const std::vector<uint8_t>& bytes, display_chunks& chunks, pla
 }  // namespace
 
 const char painted_key[8] = "Painted";
+const char record_chunk_type[5] = "mkIN";
 
-std::vector<uint8_t> encode_display_png(const plane& p, std::string_view painted_on) {
+std::vector<uint8_t> encode_display_png(const plane& p, std::string_view painted_on,
+                                        std::string_view inputs) {
   // The plane at its own cell size is the plane itself.  That encoder writes a row that repeats
   // one above (most of a picture of patterns and rules) as one reference, sooner than zlib finds
   // it: 0.2 ms for the sample picture against 0.33 ms with libpng at zlib's level 3.
@@ -276,19 +299,35 @@ std::vector<uint8_t> encode_display_png(const plane& p, std::string_view painted
   layout.text_value = p.display_on ? "on" : "off";
   std::vector<uint8_t> png = encode_plane_png(p, layout);
   constexpr std::size_t end_chunk = 12;
-  if (png.size() < end_chunk || painted_on.empty()) return png;
+  if (png.size() < end_chunk || (painted_on.empty() && inputs.empty())) return png;
   std::vector<uint8_t> end(png.end() - end_chunk, png.end());
   png.resize(png.size() - end_chunk);
-  std::vector<uint8_t> text(painted_key, painted_key + sizeof painted_key);
-  text.insert(text.end(), painted_on.begin(), painted_on.end());
-  append_png_chunk(png, "tEXt", text.data(), text.size());
+  if (!painted_on.empty()) {
+    std::vector<uint8_t> text(painted_key, painted_key + sizeof painted_key);
+    text.insert(text.end(), painted_on.begin(), painted_on.end());
+    append_png_chunk(png, "tEXt", text.data(), text.size());
+  }
+  if (!inputs.empty()) {
+    // The CRC fields of every chunk so far, each the last four bytes of its chunk.
+    uint32_t crcs = static_cast<uint32_t>(crc32(0, nullptr, 0));
+    for (std::size_t at = sizeof png_signature; at + 12 <= png.size();) {
+      const std::size_t length = std::size_t{be32(&png[at])};
+      crcs = static_cast<uint32_t>(crc32(crcs, &png[at + 8 + length], 4));
+      at += 12 + length;
+    }
+    std::vector<uint8_t> record = {static_cast<uint8_t>(crcs >> 24),
+                                   static_cast<uint8_t>(crcs >> 16),
+                                   static_cast<uint8_t>(crcs >> 8), static_cast<uint8_t>(crcs)};
+    record.insert(record.end(), inputs.begin(), inputs.end());
+    append_png_chunk(png, record_chunk_type, record.data(), record.size());
+  }
   png.insert(png.end(), end.begin(), end.end());
   return png;
 }
 
 bool check_display_png(const std::vector<uint8_t>& bytes, display_chunks& chunks,
-                       std::string& reason) {
-  return read_picture(bytes, chunks, nullptr, reason);
+                       std::string& reason, bool image_unless_recorded) {
+  return read_picture(bytes, chunks, nullptr, reason, image_unless_recorded);
 }
 
 bool decode_display_png(const std::vector<uint8_t>& bytes, plane& screen, std::string& reason) {
@@ -296,7 +335,7 @@ bool decode_display_png(const std::vector<uint8_t>& bytes, plane& screen, std::s
   return read_picture(bytes, chunks, &screen, reason);
 }
 
-display_reading read_display_file(const std::string& path) {
+display_reading read_display_file(const std::string& path, display_depth depth) {
   display_reading r;
   if (path.empty()) return r;  // no place for a display: none yet
   r.what = display_reading::result::not_a_picture;
@@ -352,7 +391,11 @@ display_reading read_display_file(const std::string& path) {
     return r;
   }
   r.bytes.resize(got);
-  if (read_picture(r.bytes, r.chunks, &r.screen, r.reason)) {
+  display_layout layout;
+  const bool whole = depth == display_depth::chunks_only
+                         ? walk_chunks(r.bytes, r.chunks, layout, r.reason)
+                         : read_picture(r.bytes, r.chunks, nullptr, r.reason, true);
+  if (whole) {
     r.what = display_reading::result::picture;
     r.reason.clear();
   }

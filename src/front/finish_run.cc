@@ -1,6 +1,7 @@
 #include "front/finish_run.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "display_format/display_png.h"
@@ -42,8 +43,11 @@ int finish_run(console& con, const graphics& gfx, int status, std::optional<disp
                const run_end& end) {
   if (gfx.started()) {
     const plane& screen = gfx.screen();
-    // The day goes with the picture, so that --daily knows whether today's was painted.
-    const std::vector<uint8_t> png = encode_display_png(screen, end.painted_on);
+    // The day goes with the picture, so that --daily knows whether today's was painted, and what
+    // made it, so that a run with the same inputs need not paint it again.  A kept picture is
+    // handed on as it is: the same bytes, so the file is not written again.
+    const std::vector<uint8_t> png =
+        end.kept != nullptr ? *end.kept : encode_display_png(screen, end.painted_on, end.inputs);
     const save_result saved = write_display_file(end.screen_path, png);
     if (!saved.ok) {
       if (display) remove_folders_made(*display);
@@ -52,7 +56,18 @@ int finish_run(console& con, const graphics& gfx, int status, std::optional<disp
     }
     // Where the console is a terminal that can show images beneath its text, the picture goes
     // there too, or is taken away when the display was switched off.
-    terminal_pictures pictures(console_cell(con), [&screen] { return &screen; });
+    // A kept picture's pixels are decoded only where a terminal is to be sent a copy of them.
+    std::unique_ptr<plane> decoded;
+    bool undecodable = false;
+    terminal_pictures pictures(console_cell(con), [&]() -> const plane* {
+      if (end.kept == nullptr) return &screen;
+      if (!decoded && !undecodable) {
+        decoded = std::make_unique<plane>();
+        std::string reason;
+        undecodable = !decode_display_png(*end.kept, *decoded, reason);
+      }
+      return undecodable ? nullptr : decoded.get();
+    });
     report_waits(con, show_on_terminal(con, screen.display_on, pictures, end.terminal));
     show_background_colour(con, screen.display_on, screen.palette[0], end.terminal);
   } else if (display && (status == 1 || status == bgi_error_status)) {

@@ -2,8 +2,10 @@
 // on the console's terminal, or what kept it from being kept said on standard error.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "graphics/graphics.h"
 #include "os/console.h"
@@ -17,6 +19,10 @@ struct run_end {
   std::string screen_path;  // the display file
   terminal_env terminal;    // what chooses how the terminal shows the picture
   std::string painted_on;   // the run's local date, "2026-12-20", kept with the picture
+  std::string inputs;       // what made the picture (picture_inputs), recorded with it
+  // The display file's bytes, where they hold the run's picture already (the run painted none);
+  // the terminal's copies are then made from the pixels they hold.
+  const std::vector<uint8_t>* kept = nullptr;
 };
 
 // A run that started the graphics system keeps its picture in the display file, whole or not at

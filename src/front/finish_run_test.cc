@@ -81,8 +81,11 @@ TEST(FinishRun, ThePictureIsKeptAndTheSameOneNotWrittenAgain) {
   ASSERT_EQ(kept.what, display_reading::result::picture) << kept.reason;
   EXPECT_TRUE(kept.chunks.display_on);
   EXPECT_EQ(kept.chunks.painted_on, "2026-12-20");
-  EXPECT_EQ(kept.screen.at(0, 0), 2);
-  EXPECT_EQ(kept.screen.at(80, 16), 0);
+  plane kept_plane;
+  std::string reason;
+  ASSERT_TRUE(decode_display_png(kept.bytes, kept_plane, reason)) << reason;
+  EXPECT_EQ(kept_plane.at(0, 0), 2);
+  EXPECT_EQ(kept_plane.at(80, 16), 0);
 
   const ino_t before = inode_of(end.screen_path);
   EXPECT_EQ(finish_without_terminal(end, 0).status, 0);
@@ -92,7 +95,9 @@ TEST(FinishRun, ThePictureIsKeptAndTheSameOneNotWrittenAgain) {
   const display_reading off = read_display_file(end.screen_path);
   ASSERT_EQ(off.what, display_reading::result::picture);
   EXPECT_FALSE(off.chunks.display_on);
-  EXPECT_EQ(off.screen.at(0, 0), 2);
+  plane off_plane;
+  ASSERT_TRUE(decode_display_png(off.bytes, off_plane, reason)) << reason;
+  EXPECT_EQ(off_plane.at(0, 0), 2);
 }
 
 // A display file that cannot be written once the picture is painted: one line on standard error

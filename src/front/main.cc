@@ -139,11 +139,22 @@ int paint(const outside_world& world, int argc, const char* const* argv, bool ke
     return display->state == mok::display_state::ready;
   });
 
+  // The display file as it stands: where its record holds the inputs of this run's picture, the
+  // picture is there already and is neither painted nor encoded.
+  const mok::display_reading before =
+      mok::read_display_file(screen_path, mok::display_depth::chunks_only);
+  mok::picture_record record;
+  record.kept = [&before](const std::string& inputs) {
+    return before.what == mok::display_reading::result::picture && before.chunks.recorded &&
+           before.chunks.inputs == inputs;
+  };
+
   const mok::clock_fn today = [&world] { return world.today; };
-  const int status =
-      mok::run(static_cast<int>(args.size()), arg_texts.data(), con, gfx, today, world.settings);
+  const int status = mok::run(static_cast<int>(args.size()), arg_texts.data(), con, gfx, today,
+                              world.settings, &record);
   return mok::finish_run(con, gfx, status, display,
-                         {screen_path, world.terminal, mok::calendar_date(world.today)});
+                         {screen_path, world.terminal, mok::calendar_date(world.today),
+                          record.inputs, record.reused ? &before.bytes : nullptr});
 }
 
 }  // namespace

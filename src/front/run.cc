@@ -6,6 +6,7 @@
 #include <string>
 
 #include "front/arg_list.h"
+#include "front/daily.h"
 #include "front/escape_control.h"
 #include "front/layer_settings.h"
 #include "front/option_parser.h"
@@ -69,7 +70,8 @@ void set_slot(graphics& g, int16_t slot, const colour_triple& c) {
 }
 
 int run_sequence(int argc, const char* const* argv, console& con, graphics& gfx,
-                 const clock_fn& today, const settings_input& settings_file) {
+                 const clock_fn& today, const settings_input& settings_file,
+                 picture_record* record) {
   // The run's own state.
   arg_list args;
   layer_settings settings;
@@ -99,7 +101,16 @@ int run_sequence(int argc, const char* const* argv, console& con, graphics& gfx,
   con._setcursortype(_NORMALCURSOR);
 
   // Today's date, for the labels.
-  format_date_strings(dates, today());
+  const std::tm now = today();
+  format_date_strings(dates, now);
+
+  // What the picture is made of: the two ends below leave it blank and the display off.
+  if (record != nullptr) {
+    record->inputs = settings.param_error || settings.clear_requested
+                         ? dark_picture_inputs(calendar_date(now))
+                         : picture_inputs(settings, calendar_date(now), dates);
+    record->reused = false;
+  }
 
   // The parameter error and /C: the two ends that leave the plane blank and hidden.
   if (settings.param_error) {
@@ -113,40 +124,49 @@ int run_sequence(int argc, const char* const* argv, console& con, graphics& gfx,
     return 1;
   }
 
+  // A display file that holds this picture already keeps it; only the palette, which the
+  // terminal's background colour comes from, is set.
+  const bool paint = record == nullptr || !record->kept || !record->kept(record->inputs);
+  if (record != nullptr) record->reused = !paint;
+
   // The layers, in their fixed order, each in its own palette slot.
   if (settings.bg_given != 0) {
     set_slot(gfx, 0, settings.bg_rgb);
-    paint_background(gfx);
+    if (paint) paint_background(gfx);
   }
   if (settings.fill_style != -1) {
     set_slot(gfx, 1, settings.fill_rgb);
-    paint_fill(gfx, settings.fill_style, fill_pattern);
+    if (paint) paint_fill(gfx, settings.fill_style, fill_pattern);
   }
   if (settings.hrule_style != -1) {
     set_slot(gfx, 2, settings.hrule_rgb);
-    draw_horizontal_rules(gfx, settings.hrule_style, settings.row_count, 2);
+    if (paint) draw_horizontal_rules(gfx, settings.hrule_style, settings.row_count, 2);
   }
   if (settings.vrule_style != -1) {
     set_slot(gfx, 3, settings.vrule_rgb);
-    draw_vertical_rules(gfx, settings.vrule_style, 3, settings.vrule_spacing);
+    if (paint) draw_vertical_rules(gfx, settings.vrule_style, 3, settings.vrule_spacing);
   }
   if (settings.left_style != -1) {
     set_slot(gfx, 4, settings.left_rgb);
-    draw_marker(gfx, marker_side::left, settings.left_column, settings.left_style, line_pattern,
-                settings.left_label_given, settings.left_label, dates);
+    if (paint) {
+      draw_marker(gfx, marker_side::left, settings.left_column, settings.left_style, line_pattern,
+                  settings.left_label_given, settings.left_label, dates);
+    }
   }
   if (settings.right_style != -1) {
     set_slot(gfx, 5, settings.right_rgb);
-    draw_marker(gfx, marker_side::right, settings.right_column, settings.right_style, line_pattern,
-                settings.right_label_given, settings.right_label, dates);
+    if (paint) {
+      draw_marker(gfx, marker_side::right, settings.right_column, settings.right_style,
+                  line_pattern, settings.right_label_given, settings.right_label, dates);
+    }
   }
   if (settings.star_given != -1) {
     set_slot(gfx, 6, settings.star_rgb);
-    draw_star_table(gfx, settings.star_style, 6);
+    if (paint) draw_star_table(gfx, settings.star_style, 6);
   }
   if (settings.stripe_given != -1) {
     set_slot(gfx, 7, settings.stripe_rgb);
-    paint_stripes(gfx, settings.stripe_style, fill_pattern);
+    if (paint) paint_stripes(gfx, settings.stripe_style, fill_pattern);
   }
 
   // Starting the graphics system switched the function-key line off.
@@ -159,10 +179,10 @@ int run_sequence(int argc, const char* const* argv, console& con, graphics& gfx,
 }  // namespace
 
 int run(int argc, const char* const* argv, console& con, graphics& gfx, const clock_fn& today,
-        const settings_input& settings) {
+        const settings_input& settings, picture_record* record) {
   int status;
   try {
-    status = run_sequence(argc, argv, con, gfx, today, settings);
+    status = run_sequence(argc, argv, con, gfx, today, settings, record);
   } catch (const run_exit& e) {
     status = e.status;
   }

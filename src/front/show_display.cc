@@ -1,5 +1,7 @@
 #include "front/show_display.h"
 
+#include <memory>
+
 #include "display_format/display_png.h"
 #include "front/escape_control.h"
 #include "front/wait_report.h"
@@ -28,16 +30,28 @@ int show_display(const display_reading& r, const std::string& screen_path, conso
   if (r.what == display_reading::result::not_a_picture)
     return not_a_picture(con, screen_path, r.reason);
 
-  // Every picture sent is made anew from the plane, which the whole file has been checked to
-  // hold: the file's own bytes may carry chunks of any size besides, and a copy it keeps for the
-  // terminal's cells could only be trusted by decoding and scaling it, which costs more than
-  // making it.
+  // Every picture sent is made anew from the plane: the file's own bytes may carry chunks of any
+  // size besides, and a copy it keeps for the terminal's cells could only be trusted by decoding
+  // and scaling it, which costs more than making it.  The plane is decoded only where a picture
+  // is to be made: a terminal that is sent nothing or a colour needs the chunks alone, which
+  // have been checked (and the image data with them, unless the file's record vouches for it).
   const bool display_on = r.what == display_reading::result::picture && r.chunks.display_on;
-  terminal_pictures pictures(console_cell(con), [&]() -> const plane* { return &r.screen; });
+  std::unique_ptr<plane> screen;
+  std::string reason;
+  terminal_pictures pictures(console_cell(con), [&]() -> const plane* {
+    if (!screen && reason.empty()) {
+      screen = std::make_unique<plane>();
+      if (!decode_display_png(r.bytes, *screen, reason)) screen.reset();
+    }
+    return screen.get();
+  });
   // No picture was ever kept: whatever the terminal shows goes.
   report_waits(con, show_on_terminal(con, display_on, pictures, env, kitty_wait::no,
                                      kitty_reach::own_window));
-  show_background_colour(con, display_on, r.screen.palette[0], env);
+  // A file whose record vouched for pixels that do not decode is no picture of mok's after all;
+  // nothing has gone to the terminal then.
+  if (pictures.failed() && !reason.empty()) return not_a_picture(con, screen_path, reason);
+  show_background_colour(con, display_on, r.chunks.palette[0], env);
   return 0;
 }
 

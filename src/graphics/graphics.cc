@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "graphics/font.h"
@@ -53,8 +55,24 @@ bool valid_slot(int slot) {
 
 }  // namespace
 
+void graphics::plane_free::operator()(plane* p) const {
+  std::free(p);
+}
+
+namespace {
+
+// A plane of zero bytes: every slot 0, every register black, the display off, as a plane is
+// made.  The plane is an aggregate of bytes, whose object the allocation holds.
+plane* zero_plane() {
+  void* memory = std::calloc(1, sizeof(plane));
+  if (memory == nullptr) throw std::bad_alloc();
+  return static_cast<plane*>(memory);
+}
+
+}  // namespace
+
 graphics::graphics(console& con, std::function<bool()> prepare_display)
-    : con_(con), prepare_display_(std::move(prepare_display)) {}
+    : con_(con), prepare_display_(std::move(prepare_display)), plane_(zero_plane()) {}
 
 int graphics::registerbgidriver(const void*) {
   return PC98_DRIVER;
@@ -67,9 +85,9 @@ void graphics::initgraph(int16_t*, int16_t*, const char*) {
 
   // A plane is clear when it is made: only a second start clears it again, which spares the
   // usual run a pass over its 256 KB.
-  if (started_) plane_.pixels.fill(0);
-  plane_.palette = default_palette;
-  plane_.display_on = true;
+  if (started_) plane_->pixels.fill(0);
+  plane_->palette = default_palette;
+  plane_->display_on = true;
   started_ = open_ = true;
 
   color_ = 15;
@@ -90,7 +108,7 @@ void graphics::initgraph(int16_t*, int16_t*, const char*) {
 void graphics::closegraph() {
   if (!open_) return;
   // The plane stays as drawn; only the display goes dark.
-  plane_.display_on = false;
+  plane_->display_on = false;
   con_._setcursortype(_NORMALCURSOR);
   con_.function_key_line(true);
   open_ = false;
@@ -107,7 +125,7 @@ void graphics::setrgbpalette(int16_t slot, int16_t red, int16_t green, int16_t b
   const auto intensity = [](int16_t v) { return v >= 0 && v <= 15; };
   if (!valid_slot(slot) || !intensity(red) || !intensity(green) || !intensity(blue)) return;
   // The register changes at once, so pixels already drawn in this slot show the new colour.
-  plane_.palette[slot] =
+  plane_->palette[slot] =
       rgb4{static_cast<uint8_t>(red), static_cast<uint8_t>(green), static_cast<uint8_t>(blue)};
 }
 
@@ -132,7 +150,7 @@ void graphics::setlinestyle(int16_t style, uint16_t pattern, int16_t) {
 
 void graphics::line(int x1, int y1, int x2, int y2) {
   require_open();
-  raster(plane_).line(x1, y1, x2, y2, color_, line_pattern_);
+  raster(*plane_).line(x1, y1, x2, y2, color_, line_pattern_);
 }
 
 void graphics::setfillstyle(int16_t style, int16_t slot) {
@@ -153,7 +171,7 @@ void graphics::setfillpattern(const uint8_t* rows, int16_t slot) {
 void graphics::bar(int left, int top, int right, int bottom) {
   require_open();
   // The pattern's 0 bits paint slot 0: the bar is opaque.
-  raster(plane_).pattern_bar(left, top, right, bottom, fill_rows_, fill_color_);
+  raster(*plane_).pattern_bar(left, top, right, bottom, fill_rows_, fill_color_);
 }
 
 void graphics::settextstyle(int16_t font, int16_t direction, int16_t) {
@@ -223,7 +241,7 @@ void graphics::outtextxy(int x, int y, const char* text) {
 void graphics::draw_character(const bitmap_1bpp& glyph, bool turned, int64_t left, int64_t top,
                               int64_t cell_w, int64_t cell_h) {
   // The driver draws a character whole or not at all; a blank has no glyph.
-  raster core(plane_);
+  raster core(*plane_);
   if (!core.contains(left, top, cell_w, cell_h) || glyph.rows == nullptr) return;
   const int x = static_cast<int>(left);
   const int y = static_cast<int>(top);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "graphics/plane.h"
 #include "graphics/raster.h"
@@ -91,8 +92,8 @@ class graphics {
 
   // True once initgraph has succeeded (also after closegraph): the plane is to be kept.
   bool started() const { return started_; }
-  const plane& screen() const { return plane_; }
-  plane& screen() { return plane_; }
+  const plane& screen() const { return *plane_; }
+  plane& screen() { return *plane_; }
 
  private:
   // Ends the run with the library's error unless the system is open.
@@ -104,7 +105,13 @@ class graphics {
 
   console& con_;
   std::function<bool()> prepare_display_;
-  plane plane_;
+  // The plane's 256 KB come from calloc, which gives memory that large as fresh pages of the
+  // system's, zero already: a page is touched only where something is drawn, and a run that
+  // draws nothing (the picture kept already) touches none of them.
+  struct plane_free {
+    void operator()(plane* p) const;
+  };
+  std::unique_ptr<plane, plane_free> plane_;
   bool started_ = false;
   bool open_ = false;
 
