@@ -1221,6 +1221,21 @@ TEST(BadInput, DisplayFilesForShow) {
           << sent.size() << " bytes sent, not the picture made from the plane";
     }
     EXPECT_EQ(read_file(env.screen), c.bytes) << "left as it was";
+
+    // Where nothing is sent to a terminal, --show and --daily (no settings file: it shows)
+    // refuse the same files with the same words, though they need no pixel of them.
+    mok_env quiet = env_in(dir);
+    quiet.screen = env.screen;
+    quiet.extra = {"MOK_TERMINAL_GRAPHICS=none"};
+    quiet.timeout_ms = 20000;
+    for (const char* option : {"--show", "--daily"}) {
+      SCOPED_TRACE(option);
+      const process_result q = run_mok({option}, quiet);
+      EXPECT_EQ(q.status, c.reason != nullptr ? 2 : 0);
+      EXPECT_EQ(q.err, c.reason != nullptr ? "mok: the display file " + env.screen +
+                                                 " is not a picture of mok's: " + c.reason + "\n"
+                                           : "");
+    }
   }
 }
 

@@ -170,7 +170,8 @@ bool walk_chunks(const std::vector<uint8_t>& bytes, display_chunks& chunks, disp
                              static_cast<uint8_t>(c[2] / 17)};
   }
   // The record vouches for the file only as the last chunk, checking every one before it.
-  if (record_last && record_length >= 4 && be32(record) == crcs_before_record) {
+  if (record_last && record_length >= 4 &&
+      be32(record) == crc32(crcs_before_record, record + 4, record_length - 4)) {
     chunks.recorded = true;
     chunks.inputs.assign(reinterpret_cast<const char*>(record) + 4, record_length - 4);
   }
@@ -315,6 +316,8 @@ std::vector<uint8_t> encode_display_png(const plane& p, std::string_view painted
       crcs = static_cast<uint32_t>(crc32(crcs, &png[at + 8 + length], 4));
       at += 12 + length;
     }
+    crcs = static_cast<uint32_t>(crc32(crcs, reinterpret_cast<const Bytef*>(inputs.data()),
+                                       static_cast<uInt>(inputs.size())));
     std::vector<uint8_t> record = {static_cast<uint8_t>(crcs >> 24),
                                    static_cast<uint8_t>(crcs >> 16),
                                    static_cast<uint8_t>(crcs >> 8), static_cast<uint8_t>(crcs)};

@@ -26,9 +26,9 @@ std::vector<uint8_t> encode_display_png(const plane& p, std::string_view painted
 // "Painted": the key of the text chunk that holds the painting run's date.
 extern const char painted_key[8];
 
-// "mkIN": the private chunk that records what made the picture.  Its body is the CRC-32 of the
-// CRC fields of every chunk before it, in order (four bytes, most significant first), then the
-// inputs.  It is unsafe to copy: an editor that changes the picture is to drop it.
+// "mkIN": the private chunk that records what made the picture.  Its body is a CRC-32 (four
+// bytes, most significant first) of the CRC fields of every chunk before it, in order, and of
+// the inputs, then the inputs.  It is unsafe to copy: an editor that changes the picture is to drop it.
 extern const char record_chunk_type[5];
 
 // What the display file's chunks say: whether the display is on and the day it was painted.  A

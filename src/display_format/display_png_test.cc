@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <functional>
 #include <random>
 
 #include "display_format/plane_png.h"
@@ -156,6 +157,101 @@ TEST(DisplayReading, ThePaintingDateReadsBack) {
     ASSERT_TRUE(check_display_png(encode_display_png(p, c.written), chunks, reason))
         << c.written << ": " << reason;
     EXPECT_EQ(chunks.painted_on, c.read) << c.written;
+  }
+}
+
+// The chunks of a PNG, to be changed and put together again with their CRCs made right, as
+// anything that rewrites a PNG would.
+struct chunk {
+  std::string type;
+  std::vector<uint8_t> body;
+};
+
+std::vector<chunk> chunks_of(const std::vector<uint8_t>& png) {
+  std::vector<chunk> out;
+  for (std::size_t at = 8; at + 12 <= png.size();) {
+    const std::size_t n = std::size_t{png[at]} << 24 | std::size_t{png[at + 1]} << 16 |
+                          std::size_t{png[at + 2]} << 8 | png[at + 3];
+    out.push_back({std::string(png.begin() + at + 4, png.begin() + at + 8),
+                   std::vector<uint8_t>(png.begin() + at + 8, png.begin() + at + 8 + n)});
+    at += 12 + n;
+  }
+  return out;
+}
+
+std::vector<uint8_t> png_of(const std::vector<chunk>& chunks) {
+  std::vector<uint8_t> png(png_signature, png_signature + 8);
+  for (const chunk& c : chunks) {
+    char type[5] = {};
+    std::memcpy(type, c.type.data(), 4);
+    append_png_chunk(png, type, c.body.data(), c.body.size());
+  }
+  return png;
+}
+
+chunk& named(std::vector<chunk>& chunks, const std::string& type, const std::string& starts = "") {
+  for (chunk& c : chunks) {
+    if (c.type == type && std::string(c.body.begin(), c.body.end()).rfind(starts, 0) == 0) return c;
+  }
+  ADD_FAILURE() << "no " << type << " chunk";
+  return chunks.front();
+}
+
+// The record vouches for a file only as written: any chunk changed (its CRC made right), added
+// or taken away, or the record itself changed, and it vouches for nothing, though the file may
+// still be a picture.
+TEST(DisplayReading, TheRecordRefusesAChangedFile) {
+  const std::string inputs = "mok 1\npainted 2026-12-20\nS 0 0 7\n";
+  const std::vector<uint8_t> png = encode_display_png(random_plane(true), "2026-12-20", inputs);
+  display_chunks read;
+  std::string reason;
+  ASSERT_TRUE(check_display_png(png, read, reason, true)) << reason;
+  EXPECT_TRUE(read.recorded);
+  EXPECT_EQ(read.inputs, inputs);
+  EXPECT_EQ(read.painted_on, "2026-12-20");
+
+  struct change {
+    const char* what;
+    std::function<void(std::vector<chunk>&)> make;
+  };
+  const change changes[] = {
+      {"a pixel of the image data",
+       [](std::vector<chunk>& c) { named(c, "IDAT").body[40] ^= 0x01; }},
+      {"a palette entry", [](std::vector<chunk>& c) { named(c, "PLTE").body[3] = 0x11; }},
+      {"the display state",
+       [](std::vector<chunk>& c) {
+         chunk& d = named(c, "tEXt", "Display");
+         const std::string off("Display\0off", 11);
+         d.body.assign(off.begin(), off.end());
+       }},
+      {"the day", [](std::vector<chunk>& c) { named(c, "tEXt", "Painted").body.back() = '1'; }},
+      {"the record's inputs", [](std::vector<chunk>& c) { named(c, "mkIN").body.back() ^= 1; }},
+      {"the record's check", [](std::vector<chunk>& c) { named(c, "mkIN").body[0] ^= 1; }},
+      {"a record cut short", [](std::vector<chunk>& c) { named(c, "mkIN").body.resize(3); }},
+      {"no record", [](std::vector<chunk>& c) { c.erase(c.end() - 2); }},
+      {"a chunk after the record",
+       [](std::vector<chunk>& c) {
+         c.insert(c.end() - 1, chunk{"tEXt", {'a', 0, 'b'}});
+       }},
+      {"a chunk before it",
+       [](std::vector<chunk>& c) {
+         c.insert(c.begin() + 1, chunk{"tEXt", {'a', 0, 'b'}});
+       }},
+  };
+  for (const change& c : changes) {
+    SCOPED_TRACE(c.what);
+    std::vector<chunk> parts = chunks_of(png);
+    c.make(parts);
+    const std::vector<uint8_t> changed = png_of(parts);
+    display_chunks back;
+    reason.clear();
+    // Checked whole, as a file its record does not vouch for is.
+    const bool picture = check_display_png(changed, back, reason, true);
+    EXPECT_FALSE(back.recorded);
+    display_chunks whole;
+    std::string whole_reason;
+    EXPECT_EQ(picture, check_display_png(changed, whole, whole_reason)) << reason;
+    EXPECT_EQ(reason, whole_reason);
   }
 }
 
