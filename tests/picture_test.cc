@@ -8,6 +8,7 @@
 #include "display_format/display_png.h"
 #include "display_format/png_encode.h"
 #include "mok_process.h"
+#include "mok_version.h"
 
 namespace mok::testing {
 namespace {
@@ -226,7 +227,14 @@ TEST(KeptPicture, AnythingChangedPaintsAgain) {
       {"the version in the record, vouched for", sample, "Default=/V1123\r\n", day,
        [](const std::string& png) {
          return rewritten(
-             png, [](plane&) {}, [](std::string& inputs) { inputs.replace(0, 5, "mok 0."); });
+             png, [](plane&) {},
+             [](std::string& inputs) {
+               // As this one would be written by another version of mok.
+               const std::size_t at = inputs.find(mok_version);
+               if (at != std::string::npos) {
+                 inputs.replace(at, std::strlen(mok_version), "0.1-other");
+               }
+             });
        }},
       {"a pixel of the image data", sample, "Default=/V1123\r\n", day,
        in_chunks([](chunk_list& c) { body_of(c, "IDAT")[60] ^= 1; })},
