@@ -295,7 +295,7 @@ terminal_waits show_on_terminal(console& con, bool display_on, terminal_pictures
   terminal_waits waits;
   terminal_plan plan = choose_terminal_plan(env, con.control_is_terminal());
   // Nothing goes anywhere: the picture need not be looked at.
-  if (!plan.socket && plan.way == terminal_way::none && !plan.tmux_passthrough) return;
+  if (!plan.socket && plan.way == terminal_way::none && !plan.tmux_passthrough) return waits;
   if (display_on) {
     display_on = pictures.visible();
     if (pictures.failed()) return waits;
