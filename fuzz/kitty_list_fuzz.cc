@@ -2,6 +2,7 @@
 // JSON text itself), a kitty.conf, kitty's command line and a /proc stat line.  Nothing crashes
 // or loops; every OS window read can be reached by a window of it; the console's OS window is
 // one of the list or none; the pixels before the cells stay within the window.
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -50,7 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check_list(mok::read_kitty_ls(quoted + "\"}"));
   (void)mok::parse_json(text, mok::max_list_values);
 
-  (void)mok::read_kitty_conf(text);
+  for (std::size_t at = 0; at <= text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    (void)mok::read_kitty_conf_line(text.substr(at, end - at));
+    at = end + 1;
+  }
   std::vector<std::string> args;
   std::size_t at = 0;
   while (at <= text.size()) {

@@ -93,8 +93,11 @@ void quick_start(const temp_dir& dir, const char* when) {
   std::filesystem::create_directories(dir.file("bin"));
   std::filesystem::copy_file(std::string(MOK_SOURCE_DIR) + "/examples/settings",
                              dir.file("config/mok/settings"));
-  write_file(dir.file("bin/mok"), "#!/bin/sh\nexec faketime -f " + quoted(std::string("@") + when) +
-                                      " " + quoted(MOK_BINARY) + " \"$@\"\n");
+  // A sanitizer build's runtime would complain that faketime's library is loaded before it.
+  write_file(
+      dir.file("bin/mok"),
+      "#!/bin/sh\nASAN_OPTIONS=\"${ASAN_OPTIONS:-}:verify_asan_link_order=0\" exec faketime -f " +
+          quoted(std::string("@") + when) + " " + quoted(MOK_BINARY) + " \"$@\"\n");
   std::filesystem::permissions(dir.file("bin/mok"), std::filesystem::perms::owner_all);
   const std::string blocks = "printf '\\033[2J'\n" + text_row_command() + "\n";
   const std::string await =

@@ -24,7 +24,9 @@ bool holds_start_of(int fd, const uint8_t* start, std::size_t start_size) {
   do {
     n = ::pread(fd, held.data(), held.size(), 0);
   } while (n < 0 && errno == EINTR);
-  return n >= 0 && std::memcmp(held.data(), start, static_cast<std::size_t>(n)) == 0;
+  // Nothing to compare (a kind with no start of its own, or an empty file) holds the start.
+  if (n <= 0) return n == 0;
+  return std::memcmp(held.data(), start, static_cast<std::size_t>(n)) == 0;
 }
 
 }  // namespace
