@@ -1,6 +1,7 @@
 #include "terminal/kitty_config.h"
 
 #include <algorithm>
+#include <charconv>
 #include <set>
 
 #include "os/folder_glob.h"
@@ -38,23 +39,6 @@ bool takes_value(const std::string& option) {
     if (option == o) return true;
   }
   return false;
-}
-
-std::optional<bool> placement(const std::string& value) {
-  if (value == "center") return true;
-  if (value == "top-left") return false;
-  return std::nullopt;
-}
-
-// key=value or "key value" of an override.
-void read_override(const std::string& o, kitty_arguments& a) {
-  const std::string key = "placement_strategy";
-  if (o.compare(0, key.size(), key) != 0 || o.size() <= key.size()) return;
-  const char sep = o[key.size()];
-  if (sep != '=' && sep != ' ') return;
-  std::string value = o.substr(key.size() + 1);
-  while (!value.empty() && value.front() == ' ') value.erase(0, 1);
-  if (const std::optional<bool> c = placement(value)) a.centred = c;
 }
 
 bool ascii_letter(char c) {
@@ -191,28 +175,28 @@ class kitty_paths {
   std::string cwd_;
 };
 
-// kitty's configuration files and what they include, each file read once and its placement
-// (the last it sets, with what it includes) kept by its path, so that a file included again
-// costs neither a read nor a second walk through it.
+// kitty's configuration files and what they include, each file read once and its settings
+// (the last of each it sets, with what it includes) kept by its path, so that a file included
+// again costs neither a read nor a second walk through it.
 class conf_reader {
  public:
   conf_reader(const environment& env, const kitty_paths& paths) : env_(env), paths_(paths) {}
 
-  // The placement the file at path (absolute) sets.
-  std::optional<bool> file(const std::string& path) {
-    const auto known = placements_.find(path);
-    if (known != placements_.end()) return known->second;
+  // The settings the file at path (absolute) makes.
+  kitty_settings file(const std::string& path) {
+    const auto known = settings_.find(path);
+    if (known != settings_.end()) return known->second;
     // A file that includes itself, on the way or in a loop: kitty would go round until its
     // stack ran out and then go on; the lines of each file still count once.
-    if (open_.count(path) != 0 || !look()) return std::nullopt;
+    if (open_.count(path) != 0 || !look()) return {};
     open_.insert(path);
-    std::optional<bool> centred;
+    kitty_settings made;
     if (const std::string* text = text_of(path)) {
-      centred = source(*text, false, paths_.folder_of(path));
+      made = source(*text, false, paths_.folder_of(path));
     }
     open_.erase(path);
-    placements_[path] = centred;
-    return centred;
+    settings_[path] = made;
+    return made;
   }
 
   std::size_t files_read() const { return texts_.size(); }
@@ -244,68 +228,63 @@ class conf_reader {
     return &texts_.insert_or_assign(read_id, std::move(*text)).first->second;
   }
 
-  // The placement a text sets, whose includes are relative to folder.
-  std::optional<bool> source(const std::string& text, bool from_environment,
-                             const std::string& folder) {
-    if (walked_ + text.size() > max_kitty_conf_bytes) return std::nullopt;
+  // The settings a text makes, whose includes are relative to folder.
+  kitty_settings source(const std::string& text, bool from_environment, const std::string& folder) {
+    if (walked_ + text.size() > max_kitty_conf_bytes) return {};
     walked_ += text.size();
-    std::optional<bool> centred;
-    const auto take = [&](std::optional<bool> c) {
-      if (c) centred = c;
-    };
+    kitty_settings made;
     for (const std::string& l : lines_of(text, from_environment)) {
       const kitty_conf_line line = read_kitty_conf_line(l);
       switch (line.what) {
         case kitty_conf_line::kind::other:
           break;
-        case kitty_conf_line::kind::placement:
-          centred = line.centred;
+        case kitty_conf_line::kind::setting:
+          made.take(line.setting);
           break;
         case kitty_conf_line::kind::include:
-          take(file(paths_.joined(folder, expand_kitty_path(line.value, env_.values))));
+          made.take(file(paths_.joined(folder, expand_kitty_path(line.value, env_.values))));
           break;
         case kitty_conf_line::kind::globinclude:
           if (!look()) break;
           for (const std::string& f :
                glob_in_folder(folder, expand_kitty_path(line.value, env_.values))) {
-            take(file(paths_.absolute(f)));
+            made.take(file(paths_.absolute(f)));
           }
           break;
         case kitty_conf_line::kind::envinclude:
-          take(environment_texts(expand_kitty_path(line.value, env_.values), folder));
+          made.take(environment_texts(expand_kitty_path(line.value, env_.values), folder));
           break;
       }
     }
-    return centred;
+    return made;
   }
 
   // The variables' texts that an envinclude takes in, in the environment's order.  kitty names
   // such a text after the folder of the file it stands in, so that what the text includes is
   // relative to that folder's parent.
-  std::optional<bool> environment_texts(const std::string& pattern, const std::string& folder) {
-    std::optional<bool> centred;
+  kitty_settings environment_texts(const std::string& pattern, const std::string& folder) {
+    kitty_settings made;
     for (const std::string& name : env_.names) {
       if (!name_matches(name, pattern)) continue;
       const std::string key = std::string(1, '\0') + name + '\0' + folder;
-      std::optional<bool> c;
-      const auto known = placements_.find(key);
-      if (known != placements_.end()) {
-        c = known->second;
+      const auto known = settings_.find(key);
+      if (known != settings_.end()) {
+        made.take(known->second);
       } else if (open_.count(key) == 0 && look()) {
         open_.insert(key);
-        c = source(env_.values.at(name), true, paths_.folder_of(folder));
+        const kitty_settings c = source(env_.values.at(name), true, paths_.folder_of(folder));
         open_.erase(key);
-        placements_[key] = c;
+        settings_[key] = c;
+        made.take(c);
       }
-      if (c) centred = c;
     }
-    return centred;
+    return made;
   }
 
   const environment& env_;
   const kitty_paths& paths_;
   std::map<file_identity, std::string> texts_;
-  std::map<std::string, std::optional<bool>> placements_;
+  std::map<std::string, kitty_settings> settings_;
   std::set<std::string> open_;
   std::size_t looks_ = 0;   // includes followed
   std::size_t bytes_ = 0;   // read from files
@@ -371,7 +350,121 @@ std::string default_conf(const environment& env, const kitty_paths& paths) {
   return folder(fallback) + "/kitty/kitty.conf";
 }
 
+// An override is a line of kitty.conf with its first '=' after the key for the blank (kitty's
+// own pattern, ^([a-zA-Z0-9_]+)[ \t]*=, on the value with its leading blanks gone).
+void read_override(const std::string& o, kitty_arguments& a) {
+  std::size_t at = 0;
+  while (at < o.size() && is_space(o[at])) ++at;
+  std::string line = o.substr(at);
+  std::size_t k = 0;
+  while (k < line.size() && ascii_word(line[k])) ++k;
+  std::size_t eq = k;
+  while (eq < line.size() && (line[eq] == ' ' || line[eq] == '\t')) ++eq;
+  if (k > 0 && eq < line.size() && line[eq] == '=')
+    line = line.substr(0, k) + " " + line.substr(eq + 1);
+  const kitty_conf_line read = read_kitty_conf_line(line);
+  if (read.what == kitty_conf_line::kind::setting) a.overrides.take(read.setting);
+}
+
+// Python's int() of a value without blanks: a sign and decimal digits.
+std::optional<long long> python_int(const std::string& s) {
+  std::size_t at = s.empty() || (s[0] != '+' && s[0] != '-') ? 0 : 1;
+  if (at == s.size()) return std::nullopt;
+  long long v = 0;
+  for (; at < s.size(); ++at) {
+    if (s[at] < '0' || s[at] > '9') return std::nullopt;
+    v = std::min<long long>(v * 10 + (s[at] - '0'), 1000000000);
+  }
+  return s[0] == '-' ? -v : v;
+}
+
+// Python's float() of a value without blanks, as a number of points: a sign, digits, a point
+// and an exponent, or inf and nan; read the same in every locale.
+std::optional<double> python_float(const std::string& s) {
+  std::string t = s;
+  if (!t.empty() && t[0] == '+') t.erase(0, 1);
+  for (char& c : t) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  if (t == "inf" || t == "infinity") return 1e9;
+  if (t == "-inf" || t == "-infinity") return -1e9;
+  if (t == "nan" || t == "-nan") return 0.0;
+  double v = 0;
+  const char* end = t.data() + t.size();
+  const std::from_chars_result r = std::from_chars(t.data(), end, v);
+  if (r.ec != std::errc() || r.ptr != end) return std::nullopt;
+  return v;
+}
+
 }  // namespace
+
+void kitty_settings::take(const kitty_settings& later) {
+  if (later.centred) centred = later.centred;
+  if (later.tab_bar_top) tab_bar_top = later.tab_bar_top;
+  if (later.tab_bar_hidden) tab_bar_hidden = later.tab_bar_hidden;
+  if (later.tab_bar_min_tabs) tab_bar_min_tabs = later.tab_bar_min_tabs;
+  if (later.tab_bar_margin_height) tab_bar_margin_height = later.tab_bar_margin_height;
+}
+
+kitty_layout kitty_settings::layout() const {
+  kitty_layout l;
+  l.centred = centred.value_or(l.centred);
+  l.tab_bar_top = tab_bar_top.value_or(l.tab_bar_top);
+  l.tab_bar_hidden = tab_bar_hidden.value_or(l.tab_bar_hidden);
+  l.tab_bar_min_tabs = tab_bar_min_tabs.value_or(l.tab_bar_min_tabs);
+  if (tab_bar_margin_height) {
+    l.tab_bar_margin_outer = tab_bar_margin_height->first;
+    l.tab_bar_margin_inner = tab_bar_margin_height->second;
+  }
+  return l;
+}
+
+bool kitty_settings::operator==(const kitty_settings& o) const {
+  return centred == o.centred && tab_bar_top == o.tab_bar_top &&
+         tab_bar_hidden == o.tab_bar_hidden && tab_bar_min_tabs == o.tab_bar_min_tabs &&
+         tab_bar_margin_height == o.tab_bar_margin_height;
+}
+
+kitty_settings read_kitty_setting(const std::string& key, const std::string& value) {
+  kitty_settings s;
+  std::string lower = value;
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  if (key == "placement_strategy") {
+    // Any other value kitty refuses, keeping the one before.
+    if (lower == "center" || lower == "top-left") s.centred = lower == "center";
+  } else if (key == "tab_bar_edge") {
+    s.tab_bar_top = lower == "top";  // anything else is the bottom
+  } else if (key == "tab_bar_style") {
+    static const char* const styles[] = {"fade",      "hidden", "powerline",
+                                         "separator", "slant",  "custom"};
+    for (const char* style : styles) {
+      if (value == style) s.tab_bar_hidden = value == "hidden";
+    }
+  } else if (key == "tab_bar_min_tabs") {
+    if (const std::optional<long long> n = python_int(value)) {
+      s.tab_bar_min_tabs = static_cast<int>(std::max<long long>(1, *n));
+    }
+  } else if (key == "tab_bar_margin_height") {
+    // Two numbers; another count of them is taken as 0 0, a value that is no number refused.
+    std::size_t a = 0;
+    while (a < value.size() && !is_space(value[a])) ++a;
+    std::size_t b = a;
+    while (b < value.size() && is_space(value[b])) ++b;
+    if (a == value.size() || b == value.size()) {
+      s.tab_bar_margin_height = std::pair<double, double>{0, 0};
+    } else {
+      const std::optional<double> outer = python_float(value.substr(0, a));
+      const std::optional<double> inner = python_float(trimmed(value.substr(b)));
+      if (outer && inner) {
+        s.tab_bar_margin_height =
+            std::pair<double, double>{std::max(0.0, *outer), std::max(0.0, *inner)};
+      }
+    }
+  }
+  return s;
+}
 
 kitty_arguments read_kitty_arguments(const std::vector<std::string>& args) {
   kitty_arguments a;
@@ -410,14 +503,9 @@ kitty_conf_line read_kitty_conf_line(const std::string& text) {
   if (v == k || v == l.size()) return line;
   const std::string key = l.substr(0, k);
   std::string value = l.substr(v);
-  if (key == "placement_strategy") {
-    for (char& c : value) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    if (const std::optional<bool> p = placement(value)) {
-      line.what = kitty_conf_line::kind::placement;
-      line.centred = *p;
-    }
+  line.setting = read_kitty_setting(key, value);
+  if (!(line.setting == kitty_settings{})) {
+    line.what = kitty_conf_line::kind::setting;
   } else if (key == "include" || key == "globinclude" || key == "envinclude") {
     line.what = key == "include"       ? kitty_conf_line::kind::include
                 : key == "globinclude" ? kitty_conf_line::kind::globinclude
@@ -469,10 +557,6 @@ kitty_placement read_kitty_placement(const std::string& process_folder,
                                      const std::string& system_conf) {
   kitty_placement result;
   const kitty_arguments a = read_kitty_arguments(strings_of(process_folder + "/cmdline"));
-  if (a.centred) {  // an override wins over every file
-    result.centred = *a.centred;
-    return result;
-  }
   const environment env = environment_of(process_folder + "/environ");
   const kitty_paths paths(process_folder + "/cwd");
   std::vector<std::string> files;
@@ -487,19 +571,18 @@ kitty_placement read_kitty_placement(const std::string& process_folder,
     if (a.config_files.empty()) files.push_back(default_conf(env, paths));
   }
   conf_reader reader(env, paths);
-  std::optional<bool> centred;
-  for (const std::string& f : files) {
-    if (const std::optional<bool> c = reader.file(f)) centred = c;
-  }
-  result.centred = centred.value_or(true);
+  kitty_settings settings;
+  for (const std::string& f : files) settings.take(reader.file(f));
+  settings.take(a.overrides);  // after every file
+  result.layout = settings.layout();
   result.files_read = reader.files_read();
   return result;
 }
 
-bool kitty_centres_cells(long long kitty_pid) {
-  if (kitty_pid <= 0) return true;
+kitty_layout read_kitty_layout(long long kitty_pid) {
+  if (kitty_pid <= 0) return {};
   return read_kitty_placement("/proc/" + std::to_string(kitty_pid), "/etc/xdg/kitty/kitty.conf")
-      .centred;
+      .layout;
 }
 
 }  // namespace mok

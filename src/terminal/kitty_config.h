@@ -1,32 +1,55 @@
-// Whether a running kitty centres its cells in its OS windows (placement_strategy center, its
-// default) or puts them at the top-left corner: nothing kitty answers says so, but its own
-// command line and configuration files do, and both can be read from outside.
+// Where a running kitty puts the cells in its OS windows: centred (placement_strategy center, its
+// default) or at the top-left corner, and where its tab bar lies and how high it is.  Nothing
+// kitty answers says so, but its own command line and configuration files do, and both can be
+// read from outside.
 #pragma once
 
 #include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "terminal/kitty_windows.h"
 
 namespace mok {
 
+// The options of kitty's that decide where the cells lie, each where a line sets it, as kitty
+// reads its value: placement_strategy (true for center), tab_bar_edge (true for top),
+// tab_bar_style (true for hidden), tab_bar_min_tabs and tab_bar_margin_height (outer and inner,
+// in points).  A value kitty refuses sets nothing.
+struct kitty_settings {
+  std::optional<bool> centred, tab_bar_top, tab_bar_hidden;
+  std::optional<int> tab_bar_min_tabs;
+  std::optional<std::pair<double, double>> tab_bar_margin_height;
+
+  // What `later` sets overrides what this sets.
+  void take(const kitty_settings& later);
+  // kitty's defaults where nothing set them.
+  kitty_layout layout() const;
+  bool operator==(const kitty_settings& o) const;
+};
+
+// The setting that one option's line (key and value as kitty splits them) makes; nothing set for
+// another key.
+kitty_settings read_kitty_setting(const std::string& key, const std::string& value);
+
 // What kitty's command line says: the configuration files it names (--config, -c), as written,
-// "NONE" included, and the last placement_strategy it overrides (-o, --override): true for
-// center.
+// "NONE" included, and the settings it overrides (-o, --override), the last of each.
 struct kitty_arguments {
   std::vector<std::string> config_files;
-  std::optional<bool> centred;
+  kitty_settings overrides;
 };
 kitty_arguments read_kitty_arguments(const std::vector<std::string>& args);
 
-// One line of a kitty.conf as kitty takes it apart: a placement_strategy, one of the three
+// One line of a kitty.conf as kitty takes it apart: one of the settings above, one of the three
 // includes with its value as written, or anything else.
 struct kitty_conf_line {
-  enum class kind { other, placement, include, globinclude, envinclude };
+  enum class kind { other, setting, include, globinclude, envinclude };
   kind what = kind::other;
-  bool centred = true;  // of a placement
-  std::string value;    // of an include: the path, pattern or names of variables
+  kitty_settings setting;  // of a setting
+  std::string value;       // of an include: the path, pattern or names of variables
 };
 kitty_conf_line read_kitty_conf_line(const std::string& line);
 
@@ -45,23 +68,23 @@ constexpr std::size_t max_kitty_conf_includes = 256;
 constexpr std::size_t max_kitty_conf_bytes = std::size_t{8} << 20;
 constexpr std::size_t max_proc_strings = std::size_t{2} << 20;
 
-// What a kitty's command line and configuration say of its placement, and how many files were
-// read to find out.
+// What a kitty's command line and configuration say of where its cells lie, and how many files
+// were read to find out.
 struct kitty_placement {
-  bool centred = true;
+  kitty_layout layout;
   std::size_t files_read = 0;
 };
 
-// The placement of the kitty whose /proc folder is process_folder (its cmdline, environ and cwd),
+// The layout of the kitty whose /proc folder is process_folder (its cmdline, environ and cwd),
 // from its command line and the files kitty reads: system_conf, then those it names, else
 // kitty.conf in its configuration folder, found from its own environment as kitty finds it, and
-// what they include.  Later lines override earlier ones; an include counts where it stands; past
-// the bounds, further includes are not followed.  true where nothing says otherwise, as in
-// kitty.
+// what they include.  Later lines override earlier ones, the command line's overrides all of
+// them; an include counts where it stands; past the bounds, further includes are not followed.
+// kitty's defaults where nothing says otherwise.
 kitty_placement read_kitty_placement(const std::string& process_folder,
                                      const std::string& system_conf);
 
-// Whether the kitty of that process id centres its cells.
-bool kitty_centres_cells(long long kitty_pid);
+// The layout of the kitty of that process id.
+kitty_layout read_kitty_layout(long long kitty_pid);
 
 }  // namespace mok

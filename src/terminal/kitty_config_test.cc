@@ -34,43 +34,102 @@ TEST(KittyConfig, TheCommandLine) {
       {{"kitty", "--title", "vim", "sh", "-o", "placement_strategy=top-left"}, std::nullopt, {}},
       {{"kitty", "--", "-o", "placement_strategy=top-left"}, std::nullopt, {}},
       {{"kitty", "-o"}, std::nullopt, {}},
+      {{"kitty", "-o", " placement_strategy \t= top-left"}, false, {}},
   };
   for (const test_case& c : cases) {
     std::string line;
     for (const std::string& a : c.args) line += a + " ";
     SCOPED_TRACE(line);
     const kitty_arguments a = read_kitty_arguments(c.args);
-    EXPECT_EQ(a.centred, c.centred);
+    EXPECT_EQ(a.overrides.centred, c.centred);
     EXPECT_EQ(a.config_files, c.files);
   }
 }
 
+// The overrides of the tab bar's settings, each the last one given, over every file.
+TEST(KittyConfig, TheCommandLinesTabBar) {
+  const kitty_arguments a =
+      read_kitty_arguments({"kitty", "-o", "tab_bar_edge=top", "-o", "tab_bar_min_tabs 1", "-o",
+                            "tab_bar_style=hidden", "-o", "tab_bar_style=fade", "-o",
+                            "tab_bar_margin_height=1.5 2", "-o", "tab_bar_min_tabs=x"});
+  EXPECT_EQ(a.overrides.tab_bar_top, true);
+  EXPECT_EQ(a.overrides.tab_bar_min_tabs, 1);
+  EXPECT_EQ(a.overrides.tab_bar_hidden, false);
+  EXPECT_EQ(a.overrides.tab_bar_margin_height, (std::pair<double, double>{1.5, 2}));
+  EXPECT_EQ(a.overrides.centred, std::nullopt);
+}
+
 TEST(KittyConfig, TheConfigurationLines) {
   using kind = kitty_conf_line::kind;
+  // What each line sets, as kitty 0.26.5 reads its value.
+  const auto centred = [](bool c) {
+    kitty_settings s;
+    s.centred = c;
+    return s;
+  };
+  const auto top = [](bool t) {
+    kitty_settings s;
+    s.tab_bar_top = t;
+    return s;
+  };
+  const auto hidden = [](bool h) {
+    kitty_settings s;
+    s.tab_bar_hidden = h;
+    return s;
+  };
+  const auto min_tabs = [](int n) {
+    kitty_settings s;
+    s.tab_bar_min_tabs = n;
+    return s;
+  };
+  const auto margins = [](double outer, double inner) {
+    kitty_settings s;
+    s.tab_bar_margin_height = std::pair<double, double>{outer, inner};
+    return s;
+  };
   struct test_case {
     const char* line;
     kind what;
-    bool centred;
+    kitty_settings setting;
     const char* value;
   };
   const test_case cases[] = {
-      {"placement_strategy top-left", kind::placement, false, ""},
-      {"  placement_strategy \t TOP-Left  \r", kind::placement, false, ""},
-      {"placement_strategy center", kind::placement, true, ""},
-      {"# placement_strategy top-left", kind::other, true, ""},
-      {"placement_strategyx center", kind::other, true, ""},
-      {"placement_strategy sideways", kind::other, true, ""},
-      {"placement_strategy", kind::other, true, ""},
-      {"placement_strategy=top-left", kind::other, true, ""},
-      {"include  colours.conf ", kind::include, true, "colours.conf"},
-      {"globinclude themes/*.conf", kind::globinclude, true, "themes/*.conf"},
-      {"envinclude KITTY_CONF_*", kind::envinclude, true, "KITTY_CONF_*"},
-      {"font_size 12", kind::other, true, ""},
+      {"placement_strategy top-left", kind::setting, centred(false), ""},
+      {"  placement_strategy \t TOP-Left  \r", kind::setting, centred(false), ""},
+      {"placement_strategy center", kind::setting, centred(true), ""},
+      {"# placement_strategy top-left", kind::other, {}, ""},
+      {"placement_strategyx center", kind::other, {}, ""},
+      {"placement_strategy sideways", kind::other, {}, ""},
+      {"placement_strategy", kind::other, {}, ""},
+      {"placement_strategy=top-left", kind::other, {}, ""},
+      {"tab_bar_edge top", kind::setting, top(true), ""},
+      {"tab_bar_edge Top", kind::setting, top(true), ""},
+      {"tab_bar_edge bottom", kind::setting, top(false), ""},
+      {"tab_bar_edge left", kind::setting, top(false), ""},  // anything else is the bottom
+      {"tab_bar_style hidden", kind::setting, hidden(true), ""},
+      {"tab_bar_style powerline", kind::setting, hidden(false), ""},
+      {"tab_bar_style Hidden", kind::other, {}, ""},  // no style: refused
+      {"tab_bar_min_tabs 1", kind::setting, min_tabs(1), ""},
+      {"tab_bar_min_tabs +3", kind::setting, min_tabs(3), ""},
+      {"tab_bar_min_tabs 0", kind::setting, min_tabs(1), ""},
+      {"tab_bar_min_tabs -4", kind::setting, min_tabs(1), ""},
+      {"tab_bar_min_tabs two", kind::other, {}, ""},
+      {"tab_bar_min_tabs 2.0", kind::other, {}, ""},
+      {"tab_bar_margin_height 1.5 2", kind::setting, margins(1.5, 2), ""},
+      {"tab_bar_margin_height -1 .5e1", kind::setting, margins(0, 5), ""},
+      {"tab_bar_margin_height 3", kind::setting, margins(0, 0), ""},  // one number: 0 0
+      {"tab_bar_margin_height 1 2 3", kind::other, {}, ""},
+      {"tab_bar_margin_height 1 x", kind::other, {}, ""},
+      {"tab_bar_margin_height 1,5 2", kind::other, {}, ""},
+      {"include  colours.conf ", kind::include, {}, "colours.conf"},
+      {"globinclude themes/*.conf", kind::globinclude, {}, "themes/*.conf"},
+      {"envinclude KITTY_CONF_*", kind::envinclude, {}, "KITTY_CONF_*"},
+      {"font_size 12", kind::other, {}, ""},
   };
   for (const test_case& c : cases) {
     const kitty_conf_line line = read_kitty_conf_line(c.line);
     EXPECT_EQ(line.what, c.what) << c.line;
-    EXPECT_EQ(line.centred, c.centred) << c.line;
+    EXPECT_TRUE(line.setting == c.setting) << c.line;
     EXPECT_EQ(line.value, c.value) << c.line;
   }
 }
@@ -164,7 +223,7 @@ TEST(KittyConfig, WhatKittyReads) {
        {"kitty", "-oplacement_strategy=top-left"},
        {},
        false,
-       0},
+       1},
       {"a variable",
        {{conf, "include ${PARTS}/more.conf\n"}, {"x/more.conf", "placement_strategy top-left"}},
        {"kitty"},
@@ -296,11 +355,41 @@ TEST(KittyConfig, WhatKittyReads) {
     const fake_kitty_process kitty;
     for (const auto& [name, text] : c.files) kitty.write(name, text);
     const kitty_placement p = kitty.placement(c.args, c.env);
-    EXPECT_EQ(p.centred, c.centred);
+    EXPECT_EQ(p.layout.centred, c.centred);
     if (c.files_read >= 0) {
       EXPECT_EQ(p.files_read, static_cast<std::size_t>(c.files_read));
     }
   }
+}
+
+// The tab bar's settings as the placement's are read: the last line of each wins, an include
+// where it stands, the command line over every file.
+TEST(KittyConfig, TheTabBarAsKittyReadsIt) {
+  const std::string conf = "home/.config/kitty/kitty.conf";
+  const fake_kitty_process kitty;
+  kitty.write(conf,
+              "tab_bar_edge top\ntab_bar_min_tabs 3\ninclude bar.conf\ntab_bar_style powerline\n");
+  kitty.write("home/.config/kitty/bar.conf",
+              "tab_bar_min_tabs 1\ntab_bar_style hidden\ntab_bar_margin_height 3 1.5\n");
+  kitty_layout l = kitty.placement({"kitty"}, {}).layout;
+  EXPECT_TRUE(l.centred);
+  EXPECT_TRUE(l.tab_bar_top);
+  EXPECT_EQ(l.tab_bar_min_tabs, 1);
+  EXPECT_FALSE(l.tab_bar_hidden) << "the line after the include is later";
+  EXPECT_EQ(l.tab_bar_margin_outer, 3);
+  EXPECT_EQ(l.tab_bar_margin_inner, 1.5);
+
+  l = kitty.placement({"kitty", "-o", "tab_bar_edge=bottom", "-o", "tab_bar_min_tabs=2"}, {})
+          .layout;
+  EXPECT_FALSE(l.tab_bar_top);
+  EXPECT_EQ(l.tab_bar_min_tabs, 2);
+  EXPECT_EQ(l.tab_bar_margin_outer, 3) << "what the command line leaves, the files set";
+
+  l = kitty.placement({"kitty", "--config", "NONE"}, {}).layout;
+  EXPECT_FALSE(l.tab_bar_top);
+  EXPECT_EQ(l.tab_bar_min_tabs, 2);
+  EXPECT_FALSE(l.tab_bar_hidden);
+  EXPECT_EQ(l.tab_bar_margin_outer, 0);
 }
 
 // A terminal and a FIFO named as configuration files hold bytes that are not the reader's: they
@@ -359,7 +448,7 @@ TEST(KittyConfig, NoDeviceOrFifoIsRead) {
     }
     kitty.write(conf, text);
     const kitty_placement p = kitty.placement(args, {});
-    EXPECT_TRUE(p.centred);
+    EXPECT_TRUE(p.layout.centred);
     // Still there, each case alone.
     EXPECT_EQ(waiting(terminal), static_cast<int>(typed.size())) << "the terminal's input";
     EXPECT_EQ(waiting(fifo), static_cast<int>(typed.size())) << "the FIFO's bytes";

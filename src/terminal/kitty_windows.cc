@@ -1,6 +1,7 @@
 #include "terminal/kitty_windows.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "terminal/json_text.h"
 
@@ -100,15 +101,26 @@ int console_os_window(const std::vector<kitty_os_window>& windows, const console
   return -1;
 }
 
+int kitty_tab_bar_height(const kitty_os_window& w, cell_size cell, const kitty_layout& layout) {
+  if (layout.tab_bar_hidden || w.tabs < std::max(layout.tab_bar_min_tabs, 1)) return 0;
+  // Points to pixels at 96 dpi, each margin rounded on its own, as kitty does; a margin past any
+  // window's height counts as that.
+  const auto pixels = [](double points) {
+    return static_cast<int>(std::lround(std::clamp(points, 0.0, 100000.0) * 96 / 72));
+  };
+  return cell.height + pixels(layout.tab_bar_margin_outer) + pixels(layout.tab_bar_margin_inner);
+}
+
 cells_start kitty_cell_offset(const kitty_os_window& w, int width, int height, cell_size cell,
                               const kitty_layout& layout) {
-  const int tab_bar = w.tabs > 1 ? cell.height : 0;
+  const int tab_bar = kitty_tab_bar_height(w, cell, layout);
+  const int top = layout.tab_bar_top ? tab_bar : 0;
+  if (!layout.centred) return {0, top};
   const bool lone = w.shown.size() == 1;
   const int columns = lone ? w.shown.front().columns : 0;
   const int lines = lone ? w.shown.front().lines : 0;
-  return {
-      half_left_over(width, columns, cell.width),
-      (layout.tab_bar_top ? tab_bar : 0) + half_left_over(height - tab_bar, lines, cell.height)};
+  return {half_left_over(width, columns, cell.width),
+          top + half_left_over(height - tab_bar, lines, cell.height)};
 }
 
 std::optional<cells_start> filled_window_offset(int width, int height, int columns, int rows,

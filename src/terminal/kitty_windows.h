@@ -73,18 +73,31 @@ struct cells_start {
   bool operator==(const cells_start& o) const { return left == o.left && top == o.top; }
 };
 
-// What kitty's configuration says of the OS windows' layout beyond what its list does; the
-// caller fills it from kitty.conf (tab_bar_edge), else kitty's defaults hold.
+// What kitty's configuration says of where the cells lie in its OS windows beyond what its list
+// does; the caller fills it from kitty's command line and kitty.conf (see kitty_config.h), else
+// kitty's defaults hold.
 struct kitty_layout {
-  bool tab_bar_top = false;  // tab_bar_edge top; kitty's default is the bottom
+  bool centred = true;          // placement_strategy center, else top-left
+  bool tab_bar_top = false;     // tab_bar_edge top; kitty's default is the bottom
+  bool tab_bar_hidden = false;  // tab_bar_style hidden
+  int tab_bar_min_tabs = 2;     // the bar shows in an OS window of at least this many tabs
+  // tab_bar_margin_height: points above and below the bar (outer: at the window's edge).
+  double tab_bar_margin_outer = 0, tab_bar_margin_inner = 0;
 };
+
+// The pixels kitty's tab bar takes from an OS window's height, its margins with it: none where it
+// does not show (fewer tabs than tab_bar_min_tabs, or tab_bar_style hidden).  The bar is one cell
+// high; kitty turns each margin's points into whole pixels at 96 dpi, X's own where Xft.dpi says
+// nothing (seen in kitty 0.26.5: 0.5 pt each way 2 px, 2 pt 3 px, 3 pt 4 px).
+int kitty_tab_bar_height(const kitty_os_window& w, cell_size cell, const kitty_layout& layout);
 
 // kitty centres its cells in the OS window (placement_strategy center, its default) and pins a
 // background picture to the window's corner: half the pixels left over beyond the whole cells
 // lie left of and above them.  A lone window's own columns and lines count its padding in; in a
 // split, where each window has its own cells, the offset is the one of the cells a lone window
-// would have.  With two tabs or more, a tab bar one cell high takes its height from the window
-// first, and at the top (layout.tab_bar_top) the cells start below it.
+// would have.  The tab bar takes its height from the window first (kitty_tab_bar_height), and at
+// the top (layout.tab_bar_top) the cells start below it.  With placement_strategy top-left the
+// cells start at the corner, or below a bar at the top.
 cells_start kitty_cell_offset(const kitty_os_window& w, int width, int height, cell_size cell,
                               const kitty_layout& layout = {});
 

@@ -112,8 +112,25 @@ TEST(KittyWindows, WhereTheCellsStart) {
     int width, height, columns, lines, tabs, shown;
     cell_size cell;
     cells_start offset;
-    bool tab_bar_top = false;
+    kitty_layout layout = {};
   };
+  kitty_layout top;
+  top.tab_bar_top = true;
+  kitty_layout top_margins = top;  // 2 pt outside the bar, 3 inside: 3 and 4 px at 96 dpi
+  top_margins.tab_bar_margin_outer = 2;
+  top_margins.tab_bar_margin_inner = 3;
+  kitty_layout bottom_margins = top_margins;
+  bottom_margins.tab_bar_top = false;
+  kitty_layout top_one_tab = top;  // tab_bar_min_tabs 1
+  top_one_tab.tab_bar_min_tabs = 1;
+  kitty_layout top_hidden = top;  // tab_bar_style hidden
+  top_hidden.tab_bar_hidden = true;
+  kitty_layout top_three_tabs = top;
+  top_three_tabs.tab_bar_min_tabs = 3;
+  kitty_layout top_left;  // placement_strategy top-left
+  top_left.centred = false;
+  kitty_layout top_left_bar = top;
+  top_left_bar.centred = false;
   // Measured in kitty 0.26.5 with cells of 9x18 and of 10x22.
   const test_case cases[] = {
       {"764x484", 764, 484, 84, 26, 1, 1, {9, 18}, {4, 8}},
@@ -140,8 +157,18 @@ TEST(KittyWindows, WhereTheCellsStart) {
        1,
        {9, 18},
        {4, 26},
-       true},
-      {"one tab, the bar at the top: no bar", 764, 484, 84, 26, 1, 1, {9, 18}, {4, 8}, true},
+       top},
+      {"one tab, the bar at the top: no bar", 764, 484, 84, 26, 1, 1, {9, 18}, {4, 8}, top},
+      {"one tab, a bar for one tab", 764, 484, 84, 25, 1, 1, {9, 18}, {4, 26}, top_one_tab},
+      {"two tabs, the bar hidden", 764, 484, 84, 26, 2, 1, {9, 18}, {4, 8}, top_hidden},
+      {"two tabs, a bar from three", 764, 484, 84, 26, 2, 1, {9, 18}, {4, 8}, top_three_tabs},
+      {"three tabs, a bar from three", 764, 484, 84, 25, 3, 1, {9, 18}, {4, 26}, top_three_tabs},
+      // 484 - 18 - 3 - 4 = 459 px for 25 rows of 18: 9 over, 4 above them.
+      {"the bar's margins at the top", 764, 484, 84, 25, 2, 1, {9, 18}, {4, 29}, top_margins},
+      {"the bar's margins at the bottom", 764, 484, 84, 25, 2, 1, {9, 18}, {4, 4}, bottom_margins},
+      {"top-left", 764, 484, 84, 26, 1, 1, {9, 18}, {0, 0}, top_left},
+      {"top-left, two tabs", 764, 484, 84, 25, 2, 1, {9, 18}, {0, 0}, top_left},
+      {"top-left, the bar at the top", 764, 484, 84, 25, 2, 1, {9, 18}, {0, 18}, top_left_bar},
       {"a split: the cells a lone window would have", 764, 484, 41, 26, 1, 2, {9, 18}, {4, 8}},
       {"another font: the cells of the painting one", 764, 484, 120, 40, 1, 1, {9, 18}, {4, 8}},
       {"a window smaller than a cell", 5, 5, 0, 0, 1, 1, {9, 18}, {2, 2}},
@@ -153,9 +180,7 @@ TEST(KittyWindows, WhereTheCellsStart) {
     w.shown.assign(static_cast<std::size_t>(c.shown), kitty_window{});
     w.shown[0].columns = c.columns;
     w.shown[0].lines = c.lines;
-    kitty_layout layout;
-    layout.tab_bar_top = c.tab_bar_top;
-    EXPECT_EQ(kitty_cell_offset(w, c.width, c.height, c.cell, layout), c.offset);
+    EXPECT_EQ(kitty_cell_offset(w, c.width, c.height, c.cell, c.layout), c.offset);
   }
 }
 

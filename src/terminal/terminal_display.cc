@@ -3,8 +3,8 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <exception>
 #include <algorithm>
+#include <exception>
 #include <optional>
 
 #include "terminal/kitty_config.h"
@@ -98,13 +98,14 @@ struct socket_target {
 // The whole cells of an OS window that its picture covers: a lone window's own, else those a
 // lone window would have in the OS window's size, where it was measured; else the plane's.
 void set_picture_cells(socket_target& target, const kitty_os_window& w,
-                       const std::optional<pixel_size>& size, cell_size cell) {
+                       const std::optional<pixel_size>& size, cell_size cell,
+                       const kitty_layout& layout) {
   if (w.shown.size() == 1 && w.shown.front().columns > 0 && w.shown.front().lines > 0) {
     target.columns = w.shown.front().columns;
     target.rows = w.shown.front().lines;
   } else if (size) {
     target.columns = size->width / cell.width;
-    target.rows = (size->height - (w.tabs > 1 ? cell.height : 0)) / cell.height;
+    target.rows = std::max(0, size->height - kitty_tab_bar_height(w, cell, layout)) / cell.height;
   }
   // A window whose font is not the painting one's counts its own cells.
   if (size) {
@@ -128,9 +129,11 @@ std::optional<unsigned long long> number_of(const std::string& s) {
 // the kitty at the socket's other end (of this user) holds the master side of the console's
 // terminal, so the console is the window KITTY_WINDOW_ID names; and where kitty centres its
 // cells, the X window it started that window in (WINDOWID) holds them with less than a cell
-// over each way, which leaves no room for a tab bar or another window of a split.  Nothing
-// where only kitty's list tells: inside tmux (the console is a pane of tmux's), another user's
-// kitty, a /proc that cannot be read, or a window whose cells do not fill its OS window.
+// over each way, which leaves no room for a tab bar or another window of a split; where it puts
+// them at the corner, they start there, or below a tab bar at the top that shows with one tab.
+// Nothing where only kitty's list tells: inside tmux (the console is a pane of tmux's), another
+// user's kitty, a /proc that cannot be read, a window whose cells do not fill its OS window, or
+// a bar at the top that shows with some tabs and not with others.
 std::optional<socket_target> own_window_unlisted(console& con, bool display_on,
                                                  const terminal_env& env, const terminal_plan& plan,
                                                  const kitty_connection& kitty,
@@ -147,7 +150,17 @@ std::optional<socket_target> own_window_unlisted(console& con, bool display_on,
     return std::nullopt;
   }
   socket_target own{plan.window_match, {}};
-  if (!display_on || !kitty_centres_cells(peer->pid)) return own;
+  if (!display_on) return own;
+  const kitty_layout layout = read_kitty_layout(peer->pid);
+  if (!layout.centred) {
+    if (!layout.tab_bar_top || layout.tab_bar_hidden) return own;
+    const std::optional<cell_size> cell = console_cell(con);
+    if (layout.tab_bar_min_tabs > 1 || !cell) return std::nullopt;
+    kitty_os_window one_tab;
+    one_tab.tabs = 1;
+    own.at.top = kitty_tab_bar_height(one_tab, *cell, layout);
+    return own;
+  }
 
   const std::optional<unsigned long long> x_window = number_of(env.x_window_id);
   const std::optional<console::window_size> cells = con.terminal_size();
@@ -210,9 +223,11 @@ socket_result listed_targets(console& con, bool display_on, const terminal_env& 
   // Where kitty centres its cells (its default), the picture starts where they do, measured
   // from each OS window's size; kitty is the parent of the processes it starts in its windows.
   std::vector<std::optional<pixel_size>> sizes(reached.size());
+  kitty_layout layout;
   if (display_on) {
     const std::optional<long long> kitty = parent_process((*windows)[own].windows.front().pid);
-    if (kitty && kitty_centres_cells(*kitty)) {
+    if (kitty) layout = read_kitty_layout(*kitty);
+    if (kitty && layout.centred) {
       const std::chrono::milliseconds limit =
           wait == kitty_wait::for_answer ? x_answer_limit : x_unanswered_answer_limit;
       const x_window_reply x = x_window_sizes(env.x_display, ids, limit);
@@ -222,11 +237,14 @@ socket_result listed_targets(console& con, bool display_on, const terminal_env& 
   }
   const cell_size cell = console_cell(con).value_or(plane_cell);
   for (std::size_t i = 0; i < reached.size(); ++i) {
-    targets.push_back({"id:" + std::to_string(reached[i]->shown.front().id),
-                       sizes[i]
-                           ? kitty_cell_offset(*reached[i], sizes[i]->width, sizes[i]->height, cell)
-                           : cells_start{}});
-    set_picture_cells(targets.back(), *reached[i], sizes[i], cell);
+    // Cells at the corner need no size; centred ones that could not be measured are taken to
+    // start at the corner.
+    const cells_start at =
+        sizes[i] ? kitty_cell_offset(*reached[i], sizes[i]->width, sizes[i]->height, cell, layout)
+        : !layout.centred ? kitty_cell_offset(*reached[i], 0, 0, cell, layout)
+                          : cells_start{};
+    targets.push_back({"id:" + std::to_string(reached[i]->shown.front().id), at});
+    set_picture_cells(targets.back(), *reached[i], sizes[i], cell, layout);
   }
   return socket_result::accepted;
 }
