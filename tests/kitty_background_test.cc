@@ -358,6 +358,82 @@ TEST_F(KittyBackground, OnTheCellsInEveryWindowSize) {
   }
 }
 
+// With the tab bar at the top (tab_bar_edge top) and two tabs, kitty's cells start below the
+// bar, a cell high: the picture must start there too, with the cells at the corner and centred.
+TEST_F(KittyBackground, BelowATabBarAtTheTop) {
+  if (const std::string why = start({"kitty"}); !why.empty()) GTEST_SKIP() << why;
+  const std::string& kitty = program("kitty");
+
+  struct bar_case {
+    const char* name;
+    std::vector<std::string> options;
+  };
+  const bar_case cases[] = {
+      {"top-left", {}},
+      {"centred in 764x484",
+       {"placement_strategy=center", "initial_window_width=764", "initial_window_height=484"}},
+  };
+  for (const bar_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name =
+        std::string("kitty-tab-bar-top-") + (c.options.empty() ? "a" : "b") + ".png";
+    const temp_dir run;
+    // The second tab is opened before mok runs, keeping the first in front.
+    const std::string script =
+        script_head(run) + "await go\n" + window_size_command(run.file("size-with-bar")) + "\n" +
+        quoted(MOK_BINARY) + " " + paper_options + " 2>" + quoted(run.file("mok.err")) +
+        "\necho $? >" + quoted(run.file("status")) + "\n" + text_row_command() + "\n" + stay_open;
+    std::vector<std::string> options = {"allow_remote_control=socket-only",
+                                        "listen_on=unix:" + run.file("kitty"), "font_size=9",
+                                        "tab_bar_edge=top"};
+    options.insert(options.end(), c.options.begin(), c.options.end());
+    kitty_session term(x, run, kitty, script, options);
+    if (const std::string why = term.started(run.file("window-size")); !why.empty())
+      GTEST_SKIP() << why;
+    ASSERT_TRUE(term.remote({"launch", "--type=tab", "--keep-focus", "sh", "-c", stay_open}))
+        << tail_of(run.file("remote.out"));
+    // The first window loses a row to the bar.
+    const auto one_tab = read_window_size(run.file("window-size"));
+    ASSERT_TRUE(one_tab);
+    ASSERT_TRUE(wait_until(
+        [&] {
+          const auto now = term.size_of(1);
+          return now && now->rows < one_tab->rows;
+        },
+        std::chrono::duration_cast<milliseconds>(render_timeout)))
+        << "the tab bar took no row";
+    write_file(run.file("go"), "");
+    ASSERT_TRUE(wait_until([&] { return read_file(run.file("status")).has_value(); },
+                           std::chrono::duration_cast<milliseconds>(start_timeout)));
+    EXPECT_EQ(read_file(run.file("status")).value_or(""), "0\n");
+    EXPECT_EQ(read_file(run.file("mok.err")).value_or(""), "");
+    auto w = read_window_size(run.file("size-with-bar"));
+    ASSERT_TRUE(w);
+    std::optional<screenshot> shot;
+    std::optional<cell_grid> grid;
+    screenshot_with_grid(x, run, shot, grid);
+    ASSERT_TRUE(shot);
+    ASSERT_TRUE(grid) << "the row of blocks never showed whole; screenshot kept as "
+                      << keep(*shot, {80, 25, 1024, 768}, name);
+    EXPECT_GE(grid->top, grid->cell_height) << "the cells are not below the bar: nothing tested";
+    w = window_size{80,
+                    std::min(25, w->rows),
+                    80 * grid->cell_width,
+                    std::min(25, w->rows) * grid->cell_height,
+                    grid->left,
+                    grid->top};
+    const auto display = read_display_file(run.file("screen.png"));
+    ASSERT_TRUE(display);
+    const settled_screen s = compare_settled(term, x, run, *display, *w, name);
+    ASSERT_EQ(s.failure, "");
+    EXPECT_GT(s.c.checked, 0);
+    EXPECT_EQ(s.c.wrong, 0) << s.c.wrong << " of " << s.c.checked << " pixels differ (" << s.c.first
+                            << ") with the cells at " << grid->left << "," << grid->top
+                            << "; screenshot kept as " << s.kept;
+    EXPECT_EQ(s.c.rule_wrong, 0) << "the rule is not on the cells' first pixel row";
+  }
+}
+
 // Black was no light on the machine's screen: `mok` with no settings (a black plane) shows
 // nothing on a light theme and takes away the picture an earlier run left, over kitty's socket
 // and in the cells alike.
