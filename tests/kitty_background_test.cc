@@ -434,6 +434,110 @@ TEST_F(KittyBackground, BelowATabBarAtTheTop) {
   }
 }
 
+// The README's trap puts the picture on the cells again after the OS window changed size, once
+// bash gives its next prompt: in a window that is no whole number of cells, centred as kitty
+// centres them, the picture must lie on the new cells and nothing of it past the last whole
+// cell, where the window shows its background colour alone.  At font size 14 (cells of 11x23)
+// the picture is painted for 80x25 cells filling the window; 801x599 holds 72x26 of them, with
+// 9 px over across and 1 down.
+TEST_F(KittyBackground, AfterAResizeTheTrapPutsItOnTheNewCells) {
+  if (const std::string why = start({"kitty", "bash"}); !why.empty()) GTEST_SKIP() << why;
+  const std::string& kitty = program("kitty");
+  const std::string& bash = program("bash");
+
+  constexpr int blocks = 40;  // the row of blocks, shorter than the window
+  // An empty prompt and a command that clears the screen leave the row of blocks the only
+  // white on it.
+  write_file(dir.file("bashrc"),
+             script_head(dir) + "PS1=\ntrap " +
+                 quoted(quoted(MOK_BINARY) + " --show 2>>" + quoted(dir.file("show.err"))) +
+                 " WINCH\nb() { printf '\\033[2J'; " + text_row_command(blocks) + "; }\n" +
+                 quoted(MOK_BINARY) + " " + paper_options + " 2>" + quoted(dir.file("mok.err")) +
+                 "\necho $? >" + quoted(dir.file("status")) + "\n");
+  const std::string script =
+      "exec " + quoted(bash) + " --noprofile --rcfile " + quoted(dir.file("bashrc")) + " -i\n";
+  kitty_session term(x, dir, kitty, script,
+                     {"allow_remote_control=socket-only", "listen_on=unix:" + dir.file("kitty"),
+                      "placement_strategy=center", "font_size=14"});
+  if (const std::string why = term.started(dir.file("status")); !why.empty()) GTEST_SKIP() << why;
+  EXPECT_EQ(read_file(dir.file("status")).value_or(""), "0\n");
+  EXPECT_EQ(read_file(dir.file("mok.err")).value_or(""), "");
+  const auto painted = read_window_size(dir.file("window-size"));
+  ASSERT_TRUE(painted);
+  ASSERT_EQ(painted->columns, 80) << "the picture is to be painted for 80x25 cells";
+
+  constexpr int width = 801, height = 599;
+  ASSERT_TRUE(term.remote({"resize-os-window", "--match", "id:1", "--width", std::to_string(width),
+                           "--height", std::to_string(height), "--unit", "pixels"}))
+      << tail_of(dir.file("remote.out"));
+  std::optional<window_size> now;
+  ASSERT_TRUE(wait_until(
+      [&] {
+        now = term.size_of(1);
+        return now && now->columns < 80;
+      },
+      std::chrono::duration_cast<milliseconds>(render_timeout)))
+      << "the window kept its cells";
+  // Enter: a new prompt, at which bash runs the trap.
+  ASSERT_TRUE(term.remote({"send-text", "--match", "id:1", "b\r"}))
+      << tail_of(dir.file("remote.out"));
+
+  std::optional<screenshot> shot;
+  std::optional<cell_grid> grid;
+  const window_size whole{80, 25, 1024, 768};
+  const screen_wait seen = wait_for_screen(x, dir, [&](const screenshot& s) {
+    grid = find_grid(s, blocks);
+    return grid.has_value();
+  });
+  shot = seen.shot;
+  ASSERT_TRUE(shot);
+  ASSERT_TRUE(grid) << "the row of blocks never showed whole; screenshot kept as "
+                    << keep(*shot, whole, "kitty-resized.png");
+  const int cw = grid->cell_width, ch = grid->cell_height;
+  const int columns = width / cw, rows = height / ch;
+  ASSERT_EQ(columns, now->columns) << "the window is not " << width << "x" << height;
+  ASSERT_NE(width % cw, 0) << "the window is a whole number of cells wide: nothing tested";
+  EXPECT_GT(grid->left, 0) << "kitty did not centre the cells";
+
+  // The cells of the plane's that the window holds; the cells beyond are the background colour's.
+  const window_size cells{std::min(80, columns),   std::min(25, rows), std::min(80, columns) * cw,
+                          std::min(25, rows) * ch, grid->left,         grid->top};
+  const auto display = read_display_file(dir.file("screen.png"));
+  ASSERT_TRUE(display);
+  const settled_screen s = compare_settled(term, x, dir, *display, cells, "kitty-resized.png");
+  ASSERT_EQ(s.failure, "");
+  EXPECT_GT(s.c.checked, 0);
+  EXPECT_EQ(s.c.wrong, 0) << s.c.wrong << " of " << s.c.checked << " pixels differ (" << s.c.first
+                          << ") with the cells at " << grid->left << "," << grid->top
+                          << "; screenshot kept as " << s.kept;
+
+  // Past the last whole cell, and before the first: the window's background colour, kitty's own
+  // or the picture's (set beside it), and no pixel of a rule, guide or marker.
+  const auto again = take_screenshot(x, dir);
+  ASSERT_TRUE(again);
+  const rgb4 slot0 = display->screen.palette[0];
+  const rgb background{17 * slot0.r, 17 * slot0.g, 17 * slot0.b};
+  long margin = 0, drawn = 0;
+  std::string first;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      if (x >= grid->left && x < grid->left + columns * cw && y >= grid->top &&
+          y < grid->top + rows * ch) {
+        continue;
+      }
+      ++margin;
+      const rgb p = again->at(x, y);
+      if (near(p, kitty_background, 6) || near(p, background, 6)) continue;
+      if (drawn++ == 0) first = std::to_string(x) + "," + std::to_string(y) + " is " + hex(p);
+    }
+  }
+  EXPECT_GT(margin, 0);
+  EXPECT_EQ(drawn, 0) << drawn << " of " << margin << " pixels past the cells are drawn (" << first
+                      << "); screenshot kept as "
+                      << keep(*again, whole, "kitty-resized-margin.png");
+  EXPECT_EQ(read_file(dir.file("show.err")).value_or(""), "");
+}
+
 // Black was no light on the machine's screen: `mok` with no settings (a black plane) shows
 // nothing on a light theme and takes away the picture an earlier run left, over kitty's socket
 // and in the cells alike.

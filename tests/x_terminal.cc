@@ -224,9 +224,9 @@ constexpr rgb white{255, 255, 255};
 
 }  // namespace
 
-std::string text_row_command() {
+std::string text_row_command(int count) {
   std::string blocks;
-  for (int i = 0; i < columns; ++i) blocks += "\\342\\226\\210";  // U+2588 in UTF-8
+  for (int i = 0; i < count; ++i) blocks += "\\342\\226\\210";  // U+2588 in UTF-8
   return "printf '\\033[?25l\\033[" + std::to_string(text_row + 1) + ";1H" + blocks + "'";
 }
 
@@ -246,7 +246,7 @@ bool screenshot_with_grid(const x_server& x, const temp_dir& dir, std::optional<
   return w.met;
 }
 
-std::optional<cell_grid> find_grid(const screenshot& shot) {
+std::optional<cell_grid> find_grid(const screenshot& shot, int blocks) {
   int x0 = shot.width, x1 = -1, y0 = shot.height, y1 = -1;
   for (int y = 0; y < shot.height; ++y) {
     for (int x = 0; x < shot.width; ++x) {
@@ -260,11 +260,11 @@ std::optional<cell_grid> find_grid(const screenshot& shot) {
   }
   if (x1 < 0) return std::nullopt;
   cell_grid g;
-  g.cell_width = (x1 - x0 + 1) / columns;
+  g.cell_width = (x1 - x0 + 1) / blocks;
   g.cell_height = y1 - y0 + 1;
   g.left = x0;
   g.top = y0 - text_row * g.cell_height;
-  if (g.cell_width < 4 || (x1 - x0 + 1) % columns != 0 || g.top < 0 ||
+  if (blocks <= 0 || g.cell_width < 4 || (x1 - x0 + 1) % blocks != 0 || g.top < 0 ||
       g.top + rows * g.cell_height > shot.height) {
     return std::nullopt;
   }

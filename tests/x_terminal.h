@@ -108,14 +108,16 @@ screen_wait wait_for_screen(const x_server& x, const temp_dir& dir,
 // above the picture.
 constexpr int text_row = 12;
 
-// Prints that row, the cursor hidden first so that it covers no cell.
-std::string text_row_command();
+// Prints that row, the cursor hidden first so that it covers no cell; `blocks` long, for a
+// window narrower than 80 columns.
+std::string text_row_command(int blocks = 80);
 
 // Where a terminal's 80x25 cells lie on the screen, found from the row of blocks.
 struct cell_grid {
   int left = 0, top = 0, cell_width = 0, cell_height = 0;
 };
-std::optional<cell_grid> find_grid(const screenshot& shot);
+// The row `blocks` long, where a shorter one was printed.
+std::optional<cell_grid> find_grid(const screenshot& shot, int blocks = 80);
 
 // Screenshots until the row of blocks shows whole (the terminal has then drawn all it was sent)
 // on a settled screen and `expected`, where given, holds of it, or render_timeout has gone: the
