@@ -55,10 +55,11 @@ fake_kitty::~fake_kitty() {
 std::string fake_kitty::read_messages(int fd) {
   std::string in;
   char buffer[4096];
-  while (
-      in.find("\"data\":\"\"") == std::string::npos &&
-      in.find("\"data\":\"-\"") == std::string::npos &&
-      !(in.find("\"cmd\":\"ls\"") != std::string::npos && in.find("\x1b\\") != std::string::npos)) {
+  while (in.find("\"data\":\"\"") == std::string::npos &&
+         in.find("\"data\":\"-\"") == std::string::npos &&
+         !((in.find("\"cmd\":\"ls\"") != std::string::npos ||
+            in.find("\"cmd\":\"get-colors\"") != std::string::npos) &&
+           in.find("\x1b\\") != std::string::npos)) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n <= 0) break;
     in.append(buffer, static_cast<std::size_t>(n));
@@ -75,20 +76,21 @@ std::string kitty_list_of_one(long long window, long long pid) {
 }
 
 answering_kitty::answering_kitty(const std::string& path, const std::string& answer,
-                                 const std::string& windows)
-    : kitty_(path, [this, answer, windows](int fd) {
+                                 const std::string& windows, const std::string& colours)
+    : kitty_(path, [this, answer, windows, colours](int fd) {
         const std::string in = fake_kitty::read_messages(fd);
         {
           const std::lock_guard<std::mutex> lock(mutex_);
           received_ += in;
         }
         std::string reply = answer;
-        if (in.find("\"cmd\":\"ls\"") != std::string::npos) {
-          // The list goes as a JSON string.
+        const bool list = in.find("\"cmd\":\"ls\"") != std::string::npos;
+        if (list || in.find("\"cmd\":\"get-colors\"") != std::string::npos) {
+          // The list and the colours go as a JSON string.
           reply = "{\"ok\": true, \"data\": \"";
-          for (const char c : windows) {
+          for (const char c : list ? windows : colours) {
             if (c == '"' || c == '\\') reply += '\\';
-            reply += c;
+            reply += c == '\n' ? std::string("\\n") : std::string(1, c);
           }
           reply += "\"}";
         }

@@ -37,11 +37,13 @@ std::string kitty_list_of_one(long long window = 7, long long pid = -1);
 // kitty that reads one image's messages, keeps them, and then gives `answer` (as the body of
 // its reply; nothing when empty).  Asked for its windows first, it lists `windows` (JSON text of
 // kitty's list), by default one OS window whose window 7 has the test among its foreground
-// processes.
+// processes; asked for its colours, it tells `colours` (a line a colour), by default kitty's
+// own light grey text.
 class answering_kitty {
  public:
   answering_kitty(const std::string& path, const std::string& answer,
-                  const std::string& windows = kitty_list_of_one());
+                  const std::string& windows = kitty_list_of_one(),
+                  const std::string& colours = "background #000000\nforeground #dddddd");
   std::string received();
 
  private:

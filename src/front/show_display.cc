@@ -46,12 +46,13 @@ int show_display(const display_reading& r, const std::string& screen_path, conso
     return screen.get();
   });
   // No picture was ever kept: whatever the terminal shows goes.
-  report_waits(con, show_on_terminal(con, display_on, pictures, env, kitty_wait::no,
-                                     kitty_reach::own_window));
+  const terminal_waits waits =
+      show_on_terminal(con, display_on, pictures, env, kitty_wait::no, kitty_reach::own_window);
+  report_waits(con, waits);
   // A file whose record vouched for pixels that do not decode is no picture of mok's after all;
   // nothing has gone to the terminal then.
   if (pictures.failed() && !reason.empty()) return not_a_picture(con, screen_path, reason);
-  show_background_colour(con, display_on, r.chunks.palette[0], env);
+  show_background_colour(con, display_on, r.chunks.palette[0], env, waits.kitty_text_colour);
   return 0;
 }
 

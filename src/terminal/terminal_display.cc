@@ -7,6 +7,7 @@
 #include <exception>
 #include <optional>
 
+#include "terminal/kitty_colours.h"
 #include "terminal/kitty_config.h"
 #include "terminal/kitty_socket.h"
 #include "terminal/kitty_windows.h"
@@ -63,6 +64,12 @@ const std::vector<uint8_t>& terminal_pictures::picture(bool margin) {
   return slot->png;
 }
 
+std::optional<rgb4> terminal_pictures::background() {
+  const plane* p = plane_of_ ? plane_of_() : nullptr;
+  if (p == nullptr) return std::nullopt;
+  return p->palette[0];
+}
+
 const std::vector<uint8_t>& terminal_pictures::picture_at(int left, int top, bool margin,
                                                           int columns, int rows) {
   if (left == 0 && top == 0 && columns == 80 && rows == 25) return picture(margin);
@@ -86,6 +93,9 @@ const std::vector<uint8_t>& terminal_pictures::picture_at(int left, int top, boo
 namespace {
 
 enum class socket_result { accepted, not_its_window, no_answer };
+
+// kitty 0.26.5 tells its colours in some 9 KB.
+constexpr std::size_t max_colours_answer = std::size_t{64} * 1024;
 
 // An OS window the background goes to: one window of it to match, where its cells start, and
 // how many whole cells it has, after which nothing is drawn.
@@ -254,7 +264,8 @@ socket_result listed_targets(console& con, bool display_on, const terminal_env& 
 socket_result show_over_socket(console& con, bool display_on, terminal_pictures& pictures,
                                const terminal_env& env, const terminal_plan& plan, kitty_wait wait,
                                kitty_reach reach, terminal_waits& waits) {
-  kitty_connection kitty(plan.socket_address);
+  std::optional<kitty_connection> first(std::in_place, plan.socket_address);
+  kitty_connection& kitty = *first;
   if (!kitty.connected()) return socket_result::no_answer;
   std::vector<socket_target> targets;
   // The console's own window can often be told from what Linux says of kitty, saving the list's
@@ -278,11 +289,46 @@ socket_result show_over_socket(console& con, bool display_on, terminal_pictures&
     return r;
   }
 
+  // The text over the picture: the foreground of kitty's configuration where it is readable on
+  // the picture's background colour, else one that is; the configuration's again where the
+  // picture shows kitty's own background.  A kitty that does not tell it in time counts as one
+  // that does not answer, as for its list, so that the run waits no longer than that.
+  const std::chrono::milliseconds colour_limit =
+      wait == kitty_wait::for_answer ? kitty_list_limit : kitty_unanswered_list_limit;
+  std::optional<rgb8> users;
+  {
+    // kitty answers one question a connection, and the first, where the list did not use it
+    // up, is closed before another is asked: each then goes the same way, one at a time.
+    first.reset();
+    kitty_connection ask(plan.socket_address);
+    const std::optional<std::string> got =
+        ask.answer(kitty_configured_colours_message(), colour_limit, max_colours_answer);
+    if (ask.waited_out()) {
+      waits.kitty = colour_limit;
+      return socket_result::no_answer;
+    }
+    if (got) users = read_kitty_foreground(*got);
+  }
+  std::optional<rgb8> text = users;
+  if (display_on) {
+    const std::optional<rgb4> background = pictures.background();
+    if (background && !(*background == rgb4{})) {
+      const rgb8 under = rgb8_of(*background);
+      text =
+          users ? text_colour_to_set(under, users).value_or(*users) : readable_text_colour(under);
+    }
+  }
+
   // One message or set of messages an OS window, each to a window of it; kitty answers only the
-  // last, and answers it after it has acted on all that came before.
+  // last, and answers it after it has acted on all that came before.  The text colour first, in
+  // every window of every OS window the picture goes to, or in the console's own.
   const bool answer = wait == kitty_wait::for_answer;
   const std::string id = upload_id();
   std::string messages;
+  if (text) {
+    messages = kitty_set_foreground_message(
+        *text, reach == kitty_reach::every_window ? std::string() : plan.window_match, true);
+  }
   for (std::size_t i = 0; i < targets.size(); ++i) {
     const bool last = i + 1 == targets.size();
     const std::string& match = targets[i].match;
@@ -296,14 +342,12 @@ socket_result show_over_socket(console& con, bool display_on, terminal_pictures&
     messages += kitty_background_messages(background, match, id + "-" + std::to_string(i),
                                           !(answer && last));
   }
-  // The list, where it was asked for, used up the first connection: kitty answers a command
-  // that is one message and closes.
-  std::optional<kitty_connection> second;
-  if (!own) second.emplace(plan.socket_address);
-  kitty_connection& sending = own ? kitty : *second;
+  kitty_connection sending(plan.socket_address);
   const kitty_answer got = sending.request(messages, kitty_answer_limit, answer);
   if (sending.waited_out()) waits.kitty = kitty_answer_limit;
-  return got == kitty_answer::accepted ? socket_result::accepted : socket_result::no_answer;
+  if (got != kitty_answer::accepted) return socket_result::no_answer;
+  waits.kitty_text_colour = text.has_value();
+  return socket_result::accepted;
 }
 
 }  // namespace
@@ -407,17 +451,19 @@ terminal_waits show_on_terminal(console& con, bool display_on, terminal_pictures
   return waits;
 }
 
-void show_background_colour(console& con, bool display_on, rgb4 background,
-                            const terminal_env& env) {
+void show_background_colour(console& con, bool display_on, rgb4 background, const terminal_env& env,
+                            bool text_colour_sent) {
   const colour_way way = choose_colour_way(env, con.control_is_terminal());
   if (way == colour_way::none) return;
   // Black was no light on the machine's screen: there the terminal's own background shows.
   // The user's text colour is not asked for (the answer would come as typed input), so the text
   // over the colour gets one readable there, and the user's own back with the background.
-  std::string bytes = display_on && !(background == rgb4{})
-                          ? set_default_background(background) +
-                                set_default_foreground(readable_text_colour(rgb8_of(background)))
-                          : reset_default_background() + reset_default_foreground();
+  const bool colour = display_on && !(background == rgb4{});
+  std::string bytes = colour ? set_default_background(background) : reset_default_background();
+  if (!text_colour_sent) {
+    bytes += colour ? set_default_foreground(readable_text_colour(rgb8_of(background)))
+                    : reset_default_foreground();
+  }
   if (way == colour_way::tmux_passthrough) bytes = tmux_passthrough(bytes);
   con.send_control(bytes.data(), bytes.size());
 }

@@ -65,6 +65,8 @@ class terminal_pictures {
   // It covers `columns` x `rows` cells (see encode_terminal_picture_at).
   const std::vector<uint8_t>& picture_at(int left, int top, bool margin = false, int columns = 80,
                                          int rows = 25);
+  // The plane's background colour (palette slot 0); nothing where the plane cannot be had.
+  std::optional<rgb4> background();
   bool failed() const { return failed_; }
 
  private:
@@ -89,6 +91,9 @@ class terminal_pictures {
 struct terminal_waits {
   std::optional<std::chrono::milliseconds> kitty;
   std::optional<std::chrono::milliseconds> x_server;
+  // Besides: kitty took the text colour over its socket, with the picture, in every window the
+  // picture went to; the console then needs none of its own.
+  bool kitty_text_colour = false;
 };
 
 // Sends the display to the terminal the way `env` chooses (see choose_terminal_plan), scaled to
@@ -104,9 +109,11 @@ terminal_waits show_on_terminal(console& con, bool display_on, terminal_pictures
                                 kitty_reach reach = kitty_reach::every_window);
 
 // Sets the terminal's default background to the picture's background colour (palette slot 0),
-// or gives the terminal its own back where that colour is black or the display is off, as
-// choose_colour_way allows.  Sent after the picture, so that it also lies beneath it.
-void show_background_colour(console& con, bool display_on, rgb4 background,
-                            const terminal_env& env);
+// and a text colour readable on it, or gives the terminal its own back where that colour is
+// black or the display is off, as choose_colour_way allows; the text colour not where kitty took
+// one over its socket (text_colour_sent).  Sent after the picture, so that it also lies beneath
+// it.
+void show_background_colour(console& con, bool display_on, rgb4 background, const terminal_env& env,
+                            bool text_colour_sent = false);
 
 }  // namespace mok

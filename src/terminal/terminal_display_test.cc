@@ -22,6 +22,7 @@
 #include "mok_process.h"
 #include "png_reader.h"
 #include "pseudo_terminal.h"
+#include "terminal/text_colour.h"
 #include "tmux_sessions.h"
 
 namespace mok {
@@ -324,6 +325,95 @@ TEST(TerminalDisplay, APictureBlackAllOverIsTakenAway) {
   EXPECT_EQ(accepted.terminal, kitty_delete_picture());
   const outcome cells = show(black, kitty_env(), "no socket");
   EXPECT_EQ(cells.terminal, kitty_delete_picture());
+}
+
+// kitty's text colour goes over its socket, with the picture, to every window the picture goes
+// to: the foreground of kitty's configuration where it is readable on the picture's background
+// colour, else the machine's white or black; the configuration's again where kitty's own
+// background shows.  The console then gets the background colour alone.
+TEST(TerminalDisplay, KittysTextColourOverItsSocket) {
+  const rgb4 dark_blue{0, 0, 8}, light{15, 15, 14}, black{};
+  const std::string grey = "background #000000\nforeground #dddddd";
+  struct test_case {
+    const char* name;
+    bool display_on;
+    rgb4 background;
+    std::string colours;  // what kitty tells of its configuration
+    kitty_reach reach;
+    std::string socket;    // the text colour's part of the message, "" for none
+    std::string terminal;  // what the console gets after the picture
+  };
+  const std::string all = "\"match_window\":null,\"all\":true";
+  const std::string own = "\"match_window\":\"id:7\",\"all\":false";
+  const test_case cases[] = {
+      {"the user's own, readable", true, dark_blue, grey, kitty_reach::every_window,
+       "\"foreground\":14540253}," + all, set_default_background(dark_blue)},
+      {"the user's own, unreadable", true, light, grey, kitty_reach::every_window,
+       "\"foreground\":0}," + all, set_default_background(light)},
+      {"the user's own black, readable", true, light, "foreground #000000",
+       kitty_reach::every_window, "\"foreground\":0}," + all, set_default_background(light)},
+      {"the user's not told", true, dark_blue, "background #000000", kitty_reach::every_window,
+       "\"foreground\":16777215}," + all, set_default_background(dark_blue)},
+      {"a black background: the user's again", true, black, grey, kitty_reach::every_window,
+       "\"foreground\":14540253}," + all, reset_default_background()},
+      {"the display off: the user's again", false, dark_blue, grey, kitty_reach::every_window,
+       "\"foreground\":14540253}," + all, reset_default_background()},
+      {"the display off, the user's not told", false, dark_blue, "", kitty_reach::every_window, "",
+       reset_default_background() + reset_default_foreground()},
+      {"--show: the console's own window", true, light, grey, kitty_reach::own_window,
+       "\"foreground\":0}," + own, set_default_background(light)},
+  };
+  for (const test_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const testing::temp_dir dir;
+    const std::string path = dir.file("kitty-7");
+    testing::answering_kitty kitty(path, "{\"ok\": true}", testing::kitty_list_of_one(), c.colours);
+    terminal_env env = kitty_env();
+    env.kitty_listen_on = "unix:" + path;
+    plane p = grid_plane(c.display_on);
+    p.palette[0] = c.background;
+    testing::pseudo_terminal tty(80, 25, 800, 500);
+    {
+      console con(tty.take_terminal(), stdout, locale_charset::single_byte);
+      terminal_pictures pictures(console_cell(con), [&p] { return &p; });
+      const terminal_waits waits =
+          show_on_terminal(con, p.display_on, pictures, env, kitty_wait::for_answer, c.reach);
+      EXPECT_EQ(waits.kitty_text_colour, !c.socket.empty());
+      show_background_colour(con, p.display_on, c.background, env, waits.kitty_text_colour);
+    }
+    const std::string socket = kitty.received();
+    EXPECT_NE(socket.find("\"cmd\":\"get-colors\""), std::string::npos);
+    const std::size_t set = socket.find("\"cmd\":\"set-colors\"");
+    if (c.socket.empty()) {
+      EXPECT_EQ(set, std::string::npos);
+    } else {
+      EXPECT_NE(socket.find(c.socket, set), std::string::npos) << socket.substr(set, 200);
+      // Before the picture, without an answer of its own.
+      EXPECT_LT(set, socket.find("set-background-image"));
+    }
+    EXPECT_EQ(tty.received(), kitty_delete_picture() + c.terminal);
+  }
+}
+
+// A kitty that takes no picture leaves the text colour to the console.
+TEST(TerminalDisplay, AKittyThatRefusesLeavesTheTextColourToTheConsole) {
+  const rgb4 dark_blue{0, 0, 8};
+  plane p = grid_plane(true);
+  p.palette[0] = dark_blue;
+  const testing::temp_dir dir;
+  const std::string path = dir.file("kitty-7");
+  testing::answering_kitty kitty(path, "{\"ok\": false}");
+  terminal_env env = kitty_env();
+  env.kitty_listen_on = "unix:" + path;
+  testing::pseudo_terminal tty(80, 25, 800, 500);
+  {
+    console con(tty.take_terminal(), stdout, locale_charset::single_byte);
+    terminal_pictures pictures(console_cell(con), [&p] { return &p; });
+    const terminal_waits waits = show_on_terminal(con, true, pictures, env);
+    EXPECT_FALSE(waits.kitty_text_colour);
+    show_background_colour(con, true, dark_blue, env, waits.kitty_text_colour);
+  }
+  EXPECT_NE(tty.received().find(set_default_foreground({255, 255, 255})), std::string::npos);
 }
 
 TEST(TerminalDisplay, TheBackgroundColourOrTheTerminalsOwn) {
