@@ -538,6 +538,65 @@ TEST_F(KittyBackground, AfterAResizeTheTrapPutsItOnTheNewCells) {
   EXPECT_EQ(read_file(dir.file("show.err")).value_or(""), "");
 }
 
+// A light theme's dark text would vanish on the picture's dark background: a painting run makes
+// the text of every OS window of that kitty readable there (the machine's white), and /C gives
+// them kitty's own back.  The second OS window draws its row of blocks in its text colour.
+TEST_F(KittyBackground, TheTextOfEveryOSWindowStaysReadable) {
+  if (const std::string why = start({"kitty"}); !why.empty()) GTEST_SKIP() << why;
+  const std::string& kitty = program("kitty");
+  constexpr rgb dark_text{0x22, 0x22, 0x22};
+  constexpr rgb white{0xff, 0xff, 0xff};
+
+  const std::string script = script_head(dir) + "await go\n" + quoted(MOK_BINARY) + " " +
+                             paper_options + " 2>" + quoted(dir.file("mok.err")) + "\necho $? >" +
+                             quoted(dir.file("status")) + "\nawait go-clear\n" +
+                             quoted(MOK_BINARY) + " /C 2>>" + quoted(dir.file("mok.err")) +
+                             "\necho $? >>" + quoted(dir.file("status")) + "\n" + stay_open;
+  write_file(dir.file("second.sh"), "echo second\nwhile [ ! -e " + quoted(dir.file("status")) +
+                                        " ]; do sleep 0.05; done\nprintf '\\033[2J'\n" +
+                                        text_row_command() + "\n" + stay_open);
+  kitty_session term(x, dir, kitty, script,
+                     {"allow_remote_control=socket-only", "listen_on=unix:" + dir.file("kitty"),
+                      "foreground=#222222", "background=#eeeeee"});
+  if (const std::string why = term.started(dir.file("window-size")); !why.empty())
+    GTEST_SKIP() << why;
+  ASSERT_TRUE(term.remote({"launch", "--type=os-window", "sh", dir.file("second.sh")}))
+      << tail_of(dir.file("remote.out"));
+  ASSERT_TRUE(term.shows("second", 2)) << "the second window never showed";
+  write_file(dir.file("go"), "");
+  ASSERT_TRUE(wait_until([&] { return read_file(dir.file("status")).has_value(); },
+                         std::chrono::duration_cast<milliseconds>(start_timeout)));
+  EXPECT_EQ(read_file(dir.file("status")).value_or(""), "0\n");
+
+  // The blocks white: find_grid finds them only so.
+  std::optional<screenshot> shot;
+  std::optional<cell_grid> grid;
+  const window_size whole{80, 25, 1024, 768};
+  const bool white_text =
+      screenshot_with_grid(x, dir, shot, grid, [&](const screenshot& s, const cell_grid& g) {
+        return share_of(s, g, white, true, 6) > 0.95;
+      });
+  ASSERT_TRUE(shot);
+  ASSERT_TRUE(grid) << "the second window's text is not white on the picture; screenshot kept as "
+                    << keep(*shot, whole, "kitty-readable-text.png");
+  EXPECT_TRUE(white_text);
+
+  write_file(dir.file("go-clear"), "");
+  ASSERT_TRUE(wait_until([&] { return read_file(dir.file("status")).value_or("").size() == 4; },
+                         std::chrono::duration_cast<milliseconds>(start_timeout)));
+  EXPECT_EQ(read_file(dir.file("status")).value_or(""), "0\n1\n");
+  EXPECT_EQ(read_file(dir.file("mok.err")).value_or(""), "");
+  const cell_grid painted = *grid;
+  const screen_wait back = wait_for_screen(
+      x, dir, [&](const screenshot& s) { return share_of(s, painted, dark_text, true, 6) > 0.95; },
+      absence_looks, render_timeout, [&] { term.redraw(2); });
+  ASSERT_TRUE(back.shot);
+  EXPECT_TRUE(back.met) << share_of(*back.shot, painted, dark_text, true, 6)
+                        << " of the row of blocks in kitty's own text colour after /C; screenshot "
+                           "kept as "
+                        << keep(*back.shot, whole, "kitty-readable-text-cleared.png");
+}
+
 // Black was no light on the machine's screen: `mok` with no settings (a black plane) shows
 // nothing on a light theme and takes away the picture an earlier run left, over kitty's socket
 // and in the cells alike.
