@@ -104,8 +104,40 @@ konsole_offset cell_offset(const konsole_profile& profile) {
   return {profile.margin + (profile.scrolled_lines_strip ? strip_width : 0), profile.margin};
 }
 
+std::optional<rgb> scheme_colour(const std::string& value) {
+  const std::string v = trimmed(value);
+  const auto hex_digit = [](char c) {
+    return c >= '0' && c <= '9'   ? c - '0'
+           : c >= 'a' && c <= 'f' ? c - 'a' + 10
+           : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                  : -1;
+  };
+  if (v.size() == 7 && v[0] == '#') {
+    int d[6];
+    for (int i = 0; i < 6; ++i) {
+      d[i] = hex_digit(v[i + 1]);
+      if (d[i] < 0) return std::nullopt;
+    }
+    return rgb{static_cast<uint8_t>(d[0] * 16 + d[1]), static_cast<uint8_t>(d[2] * 16 + d[3]),
+               static_cast<uint8_t>(d[4] * 16 + d[5])};
+  }
+  std::vector<int> parts;
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t comma = v.find(',', at);
+    parts.push_back(number_or(trimmed(v.substr(at, comma - at)), -1, 0, 255));
+    if (parts.back() < 0 || parts.size() > 4) return std::nullopt;
+    if (comma == std::string::npos) break;
+    at = comma + 1;
+  }
+  if (parts.size() < 3) return std::nullopt;
+  return rgb{static_cast<uint8_t>(parts[0]), static_cast<uint8_t>(parts[1]),
+             static_cast<uint8_t>(parts[2])};
+}
+
 std::optional<std::string> wallpaper_scheme(const std::string& user_scheme,
-                                            const std::string& picture_path) {
+                                            const std::string& picture_path,
+                                            std::optional<rgb> under_text) {
   if (picture_path.empty() || picture_path[0] != '/' || picture_path.back() == ' ') {
     return std::nullopt;
   }
@@ -117,15 +149,32 @@ std::optional<std::string> wallpaper_scheme(const std::string& user_scheme,
   static const char* const replaced[] = {"Description", "Wallpaper",         "FillStyle",
                                          "Anchor",      "WallpaperFlipType", "WallpaperOpacity"};
   std::string out;
-  bool general = false;
+  bool general = false, text_group = false;
   for (const std::string& line : lines_of(user_scheme)) {
-    if (const std::optional<std::string> g = group_of(line)) general = *g == "General";
+    if (const std::optional<std::string> g = group_of(line)) {
+      general = *g == "General";
+      text_group = false;
+      for (const char* t : konsole_text_groups) text_group = text_group || *g == t;
+    }
     bool keep = true;
+    const std::optional<std::string> key = key_of(line);
     if (general) {
-      const std::optional<std::string> key = key_of(line);
       for (const char* r : replaced) keep = keep && key != r;
     }
+    // The text colours it sets come last, below.
+    if (under_text && text_group && key == "Color") keep = false;
     if (keep) out += line + "\n";
+  }
+  if (under_text) {
+    rgb normal{};  // Konsole's own default text colour
+    for (const char* group : konsole_text_groups) {
+      const std::optional<std::string> v = ini_value(user_scheme, group, "Color");
+      const std::optional<rgb> own = v ? scheme_colour(*v) : std::nullopt;
+      const rgb c = readable_text_colour(*under_text, own.value_or(normal));
+      if (group == konsole_text_groups[0]) normal = c;
+      out += "\n[" + std::string(group) + "]\nColor=" + std::to_string(c.r) + "," +
+             std::to_string(c.g) + "," + std::to_string(c.b) + "\n";
+    }
   }
   out += "\n[General]\nDescription=mok's picture\nWallpaper=" + picture_path +
          "\nFillStyle=NoScaling\nAnchor=0,0\n";

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "terminal/text_contrast.h"
+
 namespace mok {
 
 // The scheme Konsole uses where a profile names none, which every Konsole installs.
@@ -58,12 +60,26 @@ struct konsole_offset {
 };
 konsole_offset cell_offset(const konsole_profile& profile);
 
+// A colour as a colour scheme or KDE configuration writes it ("255,255,255", with an alpha
+// after it or not, or "#ffffff"); nothing for anything else.
+std::optional<rgb> scheme_colour(const std::string& value);
+
+// The colours Konsole draws default text with, as the scheme copy has them: [Foreground] for
+// normal text, [ForegroundIntense] for bold, [ForegroundFaint] for faint.
+constexpr const char* konsole_text_groups[] = {"Foreground", "ForegroundIntense",
+                                               "ForegroundFaint"};
+
 // The user's scheme with the picture at picture_path as its wallpaper, unscaled, anchored at the
-// top-left corner: every line of it kept but the wallpaper's own and the description.  Nothing
-// where the path cannot be written into the scheme (not absolute, a control byte, a backslash,
-// which the file format reads as an escape).
+// top-left corner: every line of it kept but the wallpaper's own and the description.  Where the
+// picture's cells lie on an opaque colour (`under_text`), the default text is readable on it:
+// each of konsole_text_groups keeps the user's colour where that is readable there, else it
+// becomes black or white (see readable_text_colour); a colour the scheme does not give counts
+// as Konsole's own (black for normal text, else the normal text's).  Nothing where the path
+// cannot be written into the scheme (not absolute, a control byte, a backslash, which the file
+// format reads as an escape).
 std::optional<std::string> wallpaper_scheme(const std::string& user_scheme,
-                                            const std::string& picture_path);
+                                            const std::string& picture_path,
+                                            std::optional<rgb> under_text = std::nullopt);
 
 // The switch of the session's colour scheme to `name`.
 std::string konsole_scheme_switch(const std::string& name);

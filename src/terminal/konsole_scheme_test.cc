@@ -125,6 +125,79 @@ TEST(KonsoleScheme, TheCopyKeepsTheUsersColoursAndSetsTheWallpaper) {
   }
 }
 
+TEST(KonsoleScheme, ColoursAsSchemesWriteThem) {
+  const struct {
+    const char* value;
+    std::optional<rgb> colour;
+  } cases[] = {
+      {"255,255,255", rgb{255, 255, 255}},
+      {" 35, 38 ,39 ", rgb{35, 38, 39}},
+      {"1,2,3,255", rgb{1, 2, 3}},
+      {"#Ff8000", rgb{255, 128, 0}},
+      {"256,0,0", std::nullopt},
+      {"1,2", std::nullopt},
+      {"1,2,3,4,5", std::nullopt},
+      {"1,,3", std::nullopt},
+      {"red", std::nullopt},
+      {"#ff80", std::nullopt},
+      {"", std::nullopt},
+      {"-1,0,0", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(scheme_colour(c.value), c.colour);
+  }
+}
+
+// On an opaque picture the default text (normal, bold, faint) is readable: the user's colour
+// where it is, else black or white; without one, the user's text colours as they are.
+TEST(KonsoleScheme, TheCopysTextIsReadableOnThePicture) {
+  const std::string light =  // dark text on white, as Konsole's BlackOnWhite
+      "[Background]\nColor=255,255,255\n[Foreground]\nColor=0,0,0\nMaxRandomValue=0\n"
+      "[ForegroundIntense]\nColor=0,0,0\nBold=true\n[ForegroundFaint]\nColor=0,0,0\n"
+      "[General]\nOpacity=1\n";
+  const std::string dark =  // light text, bold text darker, no faint colour given
+      "[Foreground]\nColor=#fcfcfc\n[ForegroundIntense]\nColor=40,40,40\n";
+  const rgb dark_blue{0, 0, 0x88}, light_yellow{0xff, 0xff, 0x88};
+  const struct {
+    const char* name;
+    const std::string& user;
+    std::optional<rgb> under_text;
+    const char *normal, *intense, *faint;
+  } cases[] = {
+      {"dark text on a dark picture turns white", light, dark_blue, "255,255,255", "255,255,255",
+       "255,255,255"},
+      {"dark text on a light picture stays", light, light_yellow, "0,0,0", "0,0,0", "0,0,0"},
+      {"light text stays, the unreadable bold turns white, faint as normal", dark, dark_blue,
+       "252,252,252", "255,255,255", "252,252,252"},
+      {"light text on a light picture turns black", dark, light_yellow, "0,0,0", "40,40,40",
+       "0,0,0"},
+      {"Konsole's own black where the scheme gives none", "[Background]\nColor=1,1,1\n", dark_blue,
+       "255,255,255", "255,255,255", "255,255,255"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<std::string> copy = wallpaper_scheme(c.user, "/s/p.png", c.under_text);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(ini_value(*copy, "Foreground", "Color"), c.normal) << *copy;
+    EXPECT_EQ(ini_value(*copy, "ForegroundIntense", "Color"), c.intense) << *copy;
+    EXPECT_EQ(ini_value(*copy, "ForegroundFaint", "Color"), c.faint) << *copy;
+    // One Color line a group, as Konsole reads it, and the others kept.
+    for (const char* group : konsole_text_groups) {
+      const std::string header = std::string("[") + group + "]\nColor=";
+      const std::size_t first = copy->find(header);
+      EXPECT_NE(first, std::string::npos) << group;
+      EXPECT_EQ(copy->find(header, first + 1), std::string::npos) << group;
+    }
+    EXPECT_EQ(ini_value(*copy, "General", "Wallpaper"), "/s/p.png");
+    EXPECT_EQ(ini_value(*copy, "General", "Opacity"), ini_value(c.user, "General", "Opacity"));
+  }
+  EXPECT_EQ(ini_value(*wallpaper_scheme(light, "/s/p.png"), "Foreground", "Color"), "0,0,0");
+  EXPECT_EQ(
+      ini_value(*wallpaper_scheme(light, "/s/p.png", dark_blue), "Foreground", "MaxRandomValue"),
+      "0");
+}
+
 TEST(KonsoleScheme, ANameStandsForOneSchemeAndPicture) {
   const std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', 1, 2, 3};
   std::vector<uint8_t> other_png = png;
@@ -223,10 +296,9 @@ TEST_F(KonsoleWallpaper, EachPictureItsOwnSchemeTheNewestKept) {
   int written = 0;
   const auto show = [&](int n) {
     const std::optional<std::string> bytes = konsole_show_wallpaper(env, *setup, png(n));
-    std::filesystem::last_write_time(
-        konsole_scheme_path(env, name_of(n)),
-        std::filesystem::file_time_type::clock::now() - std::chrono::hours(1) +
-            std::chrono::seconds(++written));
+    std::filesystem::last_write_time(konsole_scheme_path(env, name_of(n)),
+                                     std::filesystem::file_time_type::clock::now() -
+                                         std::chrono::hours(1) + std::chrono::seconds(++written));
     return bytes;
   };
   for (const int n : {1, 2, 1}) {

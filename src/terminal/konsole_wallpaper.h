@@ -52,10 +52,12 @@ std::optional<konsole_setup> find_konsole_setup(const konsole_env& env,
 // Writes png and a copy of the user's scheme with it as the wallpaper, under the name that the
 // two give (see konsole_scheme_name), each whole or not at all (write_whole_file), and prunes
 // mok's older ones (see konsole_grace_seconds) and what killed runs left: the switch to send.
-// Nothing where a file could not be written.
+// under_text is the picture's opaque colour beneath the text, where it has one (see
+// wallpaper_scheme).  Nothing where a file could not be written.
 std::optional<std::string> konsole_show_wallpaper(const konsole_env& env,
                                                   const konsole_setup& setup,
-                                                  const std::vector<uint8_t>& png);
+                                                  const std::vector<uint8_t>& png,
+                                                  std::optional<rgb> under_text = std::nullopt);
 
 // The switch back to the user's own scheme.  mok's schemes stay, for the other tabs that show
 // them.

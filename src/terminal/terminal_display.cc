@@ -90,6 +90,15 @@ const std::vector<uint8_t>& terminal_pictures::picture_at(int left, int top, boo
   return offset_made_.back().png;
 }
 
+std::optional<rgb> terminal_pictures::opaque_background() {
+  const plane* p = plane_of_ ? plane_of_() : nullptr;
+  if (p == nullptr || is_black(*p, 0)) return std::nullopt;
+  // Each 4-bit intensity v is 17 v on eight bits, as the picture is drawn.
+  const rgb4 c = p->palette[0];
+  return rgb{static_cast<uint8_t>(17 * (c.r & 15)), static_cast<uint8_t>(17 * (c.g & 15)),
+             static_cast<uint8_t>(17 * (c.b & 15))};
+}
+
 namespace {
 
 enum class socket_result { accepted, not_its_window, no_answer };
@@ -411,7 +420,7 @@ terminal_waits show_on_terminal(console& con, bool display_on, terminal_pictures
         const std::vector<uint8_t>& picture = pictures.picture_at(setup->offset.x, setup->offset.y);
         if (picture.empty()) return waits;
         const std::optional<std::string> wallpaper =
-            konsole_show_wallpaper(env.konsole, *setup, picture);
+            konsole_show_wallpaper(env.konsole, *setup, picture, pictures.opaque_background());
         bytes = wallpaper ? bytes + *wallpaper : std::string();
       }
     }

@@ -67,6 +67,9 @@ class terminal_pictures {
                                          int rows = 25);
   // The plane's background colour (palette slot 0); nothing where the plane cannot be had.
   std::optional<rgb4> background();
+  // The picture's background (palette slot 0) where it is opaque, the colour beneath the text of
+  // the cells it leaves blank; nothing where it is black or the plane cannot be had.
+  std::optional<rgb> opaque_background();
   bool failed() const { return failed_; }
 
  private:
