@@ -436,5 +436,28 @@ TEST_F(KonsoleWallpaperTerminal, BlackIsTheSchemesOwnBackground) {
   EXPECT_EQ(read_file(dir.file("statuses")).value_or(""), "0\n0\n0\n1\n");
 }
 
+// A light scheme's dark text would be lost on a dark picture: over it the text is white, the
+// colour the scheme copy gives it, readable there (the row of blocks is found by that white).
+TEST_F(KonsoleWallpaperTerminal, DarkTextOfALightSchemeTurnsReadableOnADarkPicture) {
+  if (const std::string why = start({"konsole", "dbus-launch"}); !why.empty()) GTEST_SKIP() << why;
+  constexpr rgb paper{240, 240, 224};
+  write_profile(dir, "Light",
+                "[Background]\nColor=240,240,224\n[BackgroundIntense]\nColor=240,240,224\n"
+                "[Foreground]\nColor=40,40,40\n[ForegroundIntense]\nColor=0,0,0\n"
+                "[General]\nDescription=light\nOpacity=1\n");
+
+  const std::string script = script_head(dir) + shell_step(dir, 0, mok_call(dir, "/S008"), "0") +
+                             shell_step(dir, 1, mok_call(dir, "/S008 /X1aaa"), "0") +
+                             script_end(dir);
+  konsole_run konsole(x, dir, {script}, "0");
+  ASSERT_TRUE(konsole.started());
+  const std::string at_start = konsole.check(0, {0.9, blue, paper});
+  if (at_start.find("never reached") != std::string::npos) GTEST_SKIP() << at_start;
+  EXPECT_EQ(at_start, "") << "white text on dark blue";
+  EXPECT_EQ(konsole.check(1, {0.8, blue, paper}), "") << "with rules too";
+  EXPECT_EQ(konsole.typed().value_or("(not read)"), "") << "bytes left in the shell's input";
+  EXPECT_EQ(read_file(dir.file("statuses")).value_or(""), "0\n0\n");
+}
+
 }  // namespace
 }  // namespace mok::testing
