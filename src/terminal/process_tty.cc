@@ -169,4 +169,61 @@ bool holds_pty_master(const std::string& proc, long long pid, unsigned index) {
   return held;
 }
 
+namespace {
+
+// A process's own name is at most 15 bytes and a line end.
+constexpr std::size_t max_comm = 64;
+// Ancestors looked at, at most: a terminal's tab starts a shell, which starts mok, often through
+// a few more (a script, sudo -u, an editor's shell).
+constexpr int max_ancestors = 64;
+// Processes looked at by a search of all, at most: far more than a desktop runs.
+constexpr int max_processes = 100000;
+
+// Whether the process is this user's, named one of `names`, and holds one of the masters.
+bool named_holder(const std::vector<std::string>& names, const std::vector<unsigned>& indexes,
+                  long long pid) {
+  const std::string process = "/proc/" + std::to_string(pid);
+  struct stat st {};
+  if (::stat(process.c_str(), &st) != 0 || st.st_uid != ::geteuid()) return false;
+  std::string name = proc_file(process + "/comm", max_comm);
+  if (!name.empty() && name.back() == '\n') name.pop_back();
+  bool named = false;
+  for (const std::string& n : names) named = named || n == name;
+  if (!named) return false;
+  for (const unsigned index : indexes) {
+    if (holds_pty_master("/proc", pid, index)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool named_process_holds_master(const std::vector<std::string>& names,
+                                const std::vector<unsigned>& indexes, long long pid,
+                                bool everywhere) {
+  if (indexes.empty()) return false;
+  std::optional<long long> at = pid;
+  for (int i = 0; at && *at > 0 && i < max_ancestors; ++i, at = parent_process(*at)) {
+    if (named_holder(names, indexes, *at)) return true;
+  }
+  if (!everywhere) return false;
+  DIR* dir = ::opendir("/proc");
+  if (dir == nullptr) return false;
+  bool held = false;
+  int seen = 0;
+  while (const dirent* e = ::readdir(dir)) {
+    if (e->d_name[0] < '1' || e->d_name[0] > '9') continue;
+    if (++seen > max_processes) break;
+    char* end = nullptr;
+    const long long other = std::strtoll(e->d_name, &end, 10);
+    if (*end != '\0') continue;
+    if (named_holder(names, indexes, other)) {
+      held = true;
+      break;
+    }
+  }
+  ::closedir(dir);
+  return held;
+}
+
 }  // namespace mok

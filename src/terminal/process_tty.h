@@ -36,4 +36,13 @@ std::optional<unsigned> pts_index(uint64_t device);
 // `tty-index: N`.  False wherever that cannot be read (another user's process, an older kernel).
 bool holds_pty_master(const std::string& proc, long long pid, unsigned index);
 
+// Whether a process of this user whose name (its /proc/PID/comm) is one of `names` holds the
+// master side of one of the pseudo-terminals /dev/pts/N in `indexes` (see holds_pty_master):
+// looked for among `pid` and its ancestors (a terminal mostly starts its tab's shell itself)
+// and, where `everywhere`, among all the processes /proc lists (a tmux client's terminal is
+// no ancestor of a pane's processes).
+bool named_process_holds_master(const std::vector<std::string>& names,
+                                const std::vector<unsigned>& indexes, long long pid,
+                                bool everywhere);
+
 }  // namespace mok

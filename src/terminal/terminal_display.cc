@@ -359,11 +359,48 @@ socket_result show_over_socket(console& con, bool display_on, terminal_pictures&
   return socket_result::accepted;
 }
 
+// Whether the console is a tab of Konsole (or Yakuake, Konsole in a drop-down window):
+// KONSOLE_VERSION is inherited by whatever a Konsole shell starts, an xterm among them, so it
+// counts only where a Konsole process of this user holds the master side of the console's
+// terminal, inside tmux of one of the terminals of the clients that show the console's pane.
+bool console_in_konsole(console& con, const terminal_env& env) {
+  std::vector<unsigned> indexes;
+  if (!env.tmux.empty()) {
+    for (const uint64_t tty : tmux_client_ttys(env.tmux, env.tmux_pane)) {
+      if (const std::optional<unsigned> n = pts_index(tty)) indexes.push_back(*n);
+    }
+  } else {
+    // The console is mostly /dev/tty, which stands for the controlling terminal.
+    std::optional<uint64_t> tty = con.terminal_device();
+    if (tty && *tty == makedev(5, 0)) tty = controlling_tty(::getpid());
+    if (const std::optional<unsigned> n = tty ? pts_index(*tty) : std::nullopt) {
+      indexes.push_back(*n);
+    }
+  }
+  return named_process_holds_master({"konsole", "yakuake"}, indexes, ::getpid(),
+                                    !env.tmux.empty());
+}
+
+// The environment as it counts: KONSOLE_VERSION only where the console is Konsole's, asked only
+// where it would change the way.
+terminal_env checked_env(console& con, const terminal_env& env) {
+  terminal_env without = env;
+  without.konsole_version.clear();
+  if (env.konsole_version.empty() ||
+      choose_terminal_plan(env, con.control_is_terminal()).way ==
+          choose_terminal_plan(without, con.control_is_terminal()).way ||
+      console_in_konsole(con, env)) {
+    return env;
+  }
+  return without;
+}
+
 }  // namespace
 
 terminal_waits show_on_terminal(console& con, bool display_on, terminal_pictures& pictures,
-                                const terminal_env& env, kitty_wait wait, kitty_reach reach) {
+                                const terminal_env& given_env, kitty_wait wait, kitty_reach reach) {
   terminal_waits waits;
+  const terminal_env env = checked_env(con, given_env);
   terminal_plan plan = choose_terminal_plan(env, con.control_is_terminal());
   // Nothing goes anywhere: the picture need not be looked at.
   if (!plan.socket && plan.way == terminal_way::none && !plan.tmux_passthrough) return waits;

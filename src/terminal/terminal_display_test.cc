@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -453,9 +454,26 @@ TEST(TerminalDisplay, TheBackgroundColourOrTheTerminalsOwn) {
   }
 }
 
+// The test process named as Konsole for a while: it holds the master side of the test's
+// terminals, as Konsole holds its tabs'.
+class named_as_konsole {
+ public:
+  explicit named_as_konsole(const char* name = "konsole") {
+    ::prctl(PR_GET_NAME, old_);
+    ::prctl(PR_SET_NAME, name);
+  }
+  ~named_as_konsole() { ::prctl(PR_SET_NAME, old_); }
+
+ private:
+  char old_[17] = {};
+};
+
 // In Konsole the wallpaper of a scheme written for it, past the default profile's margin and
 // strip; where no scheme can be had, the cell placement outside tmux and nothing inside.
 TEST(TerminalDisplay, KonsoleGetsItsSchemesWallpaperElseTheCells) {
+  const testing::tmux_sessions tmux_server;
+  if (!tmux_server.failed().empty()) GTEST_SKIP() << tmux_server.failed();
+  const named_as_konsole konsole_process;
   const testing::temp_dir dir;
   std::filesystem::create_directories(dir.file("system/konsole"));
   testing::write_file(dir.file("system/konsole/Breeze.colorscheme"), "[Background]\nColor=1,2,3\n");
@@ -465,12 +483,15 @@ TEST(TerminalDisplay, KonsoleGetsItsSchemesWallpaperElseTheCells) {
   konsole.konsole.data_home = dir.file("data");
   konsole.konsole.data_dirs = {dir.file("system")};
   konsole.konsole.state_folder = dir.file("state/mok");
+  // A pane of the session whose client runs on a terminal of Konsole's.
   terminal_env tmux = konsole;
-  tmux.tmux = "/tmp/tmux-0/default,1,0";
+  tmux.tmux = tmux_server.shown.tmux;
+  tmux.tmux_pane = tmux_server.shown.pane;
   terminal_env no_scheme = konsole;
   no_scheme.konsole.data_dirs.clear();
   terminal_env no_scheme_in_tmux = no_scheme;
   no_scheme_in_tmux.tmux = tmux.tmux;
+  no_scheme_in_tmux.tmux_pane = tmux.tmux_pane;
 
   const plane on = grid_plane(true);
   const std::string wallpaper = kitty_delete_picture() + "\x1b]50;ColorScheme=";
@@ -521,6 +542,55 @@ TEST(TerminalDisplay, KonsoleGetsItsSchemesWallpaperElseTheCells) {
   EXPECT_EQ(picture->palette.at(picture->at(4, 0)).alpha, 0);
   EXPECT_EQ(picture->at(4, 1), 2);
   EXPECT_EQ(picture->at(5, 2), 1);
+}
+
+// KONSOLE_VERSION is inherited: where no Konsole process holds the console's terminal (an xterm
+// started from a Konsole shell, a pane of a tmux session whose client runs elsewhere), and where
+// TERM says dumb or linux, nothing of Konsole's is sent and no file is written.
+TEST(TerminalDisplay, KonsolesVariableAloneCountsForNothing) {
+  const testing::tmux_sessions tmux_server;
+  if (!tmux_server.failed().empty()) GTEST_SKIP() << tmux_server.failed();
+  const testing::temp_dir dir;
+  std::filesystem::create_directories(dir.file("system/konsole"));
+  testing::write_file(dir.file("system/konsole/Breeze.colorscheme"), "[Background]\nColor=1,2,3\n");
+  terminal_env konsole;
+  konsole.term = "xterm-256color";
+  konsole.konsole_version = "221203";
+  konsole.konsole.data_home = dir.file("data");
+  konsole.konsole.data_dirs = {dir.file("system")};
+  konsole.konsole.state_folder = dir.file("state/mok");
+  terminal_env detached = konsole;
+  detached.tmux = tmux_server.detached.tmux;
+  detached.tmux_pane = tmux_server.detached.pane;
+  terminal_env dumb = konsole;
+  dumb.term = "dumb";
+  terminal_env linux_console = konsole;
+  linux_console.term = "linux";
+  const struct {
+    const char* name;
+    const terminal_env& env;
+    const char* process;  // the test process's name: the holder of the terminals' masters
+  } cases[] = {
+      {"an xterm started from Konsole", konsole, "xterm"},
+      {"tmux, no client in Konsole", detached, "konsole"},
+      {"TERM=dumb", dumb, "konsole"},
+      {"TERM=linux", linux_console, "konsole"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const named_as_konsole holder(c.process);
+    for (const bool on : {true, false}) {
+      // Inside tmux /C takes away a placement sent through tmux, as it does for any terminal.
+      const std::string sent = show(grid_plane(on), c.env, "no socket").terminal;
+      EXPECT_EQ(sent, c.env.tmux.empty() || on ? "" : tmux_passthrough(kitty_delete_picture()));
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("data/konsole")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("state/mok")));
+  }
+  // The same terminal held by Konsole gets its wallpaper.
+  const named_as_konsole holder;
+  EXPECT_NE(show(grid_plane(true), konsole, "no socket").terminal.find("]50;ColorScheme="),
+            std::string::npos);
 }
 
 TEST(TerminalPictures, EachPictureMadeOnce) {

@@ -27,16 +27,22 @@ bool inside_screen(const terminal_env& env) {
   return !env.sty.empty() && env.tmux.empty();
 }
 
-// Konsole sets KONSOLE_VERSION, which a kitty or Ghostty started from it inherits with a TERM
-// of its own.
+// Konsole sets KONSOLE_VERSION, which whatever its shell starts inherits: a program that says
+// its terminal is dumb or the Linux console (an editor's shell buffer, a virtual console) is
+// none of Konsole's.
+bool konsole_named(const terminal_env& env) {
+  return !env.konsole_version.empty() && env.term != "dumb" && env.term != "linux";
+}
+
+// A kitty or Ghostty started from Konsole has a TERM of its own.
 bool konsole(const terminal_env& env) {
-  return !env.konsole_version.empty() && env.term != "xterm-kitty" && env.term != "xterm-ghostty" &&
+  return konsole_named(env) && env.term != "xterm-kitty" && env.term != "xterm-ghostty" &&
          env.term_program != "ghostty";
 }
 
 bool speaks_kitty_graphics(const terminal_env& env) {
   return env.term == "xterm-kitty" || !env.kitty_window_id.empty() || env.term == "xterm-ghostty" ||
-         env.term_program == "ghostty" || !env.konsole_version.empty();
+         env.term_program == "ghostty" || konsole_named(env);
 }
 
 // Payload bytes in one escape sequence of the graphics protocol, at most: its own limit.
