@@ -459,5 +459,43 @@ TEST_F(KonsoleWallpaperTerminal, DarkTextOfALightSchemeTurnsReadableOnADarkPictu
   EXPECT_EQ(read_file(dir.file("statuses")).value_or(""), "0\n0\n");
 }
 
+// An xterm started from a Konsole shell inherits KONSOLE_VERSION, but its terminal is xterm's:
+// mok sends it nothing of Konsole's (no scheme switch, which xterm with allowFontOps takes for a
+// font, no graphics) and writes no scheme or picture for it; xterm's log holds what it got.
+TEST_F(KonsoleWallpaperTerminal, AnXtermStartedFromKonsoleGetsNothingOfKonsoles) {
+  if (const std::string why = start({"konsole", "dbus-launch", "xterm"}); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  write_profile(dir, "Mine", user_scheme);
+  write_file(dir.file("inner.sh"), "env >" + quoted(dir.file("xterm-env")) + "\n" +
+                                       mok_call(dir, blue_paper) + "\n" + mok_call(dir, "/C") +
+                                       "\n");
+  const std::string script =
+      "export MOK_SCREEN=" + quoted(dir.file("screen.png")) + "\n" + quoted(program("xterm")) +
+      " -xrm 'XTerm*allowFontOps: true' -l -lf " + quoted(dir.file("xterm.log")) + " -e sh " +
+      quoted(dir.file("inner.sh")) + "\n: >" + quoted(dir.file("step0")) + "\nexec sleep 60\n";
+  konsole_run konsole(x, dir, {script}, "0");
+  ASSERT_TRUE(konsole.started());
+  wait_until([&] { return read_file(dir.file("step0")).has_value(); },
+             std::chrono::duration_cast<milliseconds>(start_timeout) * 2);
+  if (!read_file(dir.file("step0"))) GTEST_SKIP() << tail_of(dir.file("konsole.log"));
+  const std::string xterm_env = read_file(dir.file("xterm-env")).value_or("");
+  ASSERT_NE(xterm_env.find("KONSOLE_VERSION="), std::string::npos) << "inherited";
+  EXPECT_EQ(read_file(dir.file("statuses")).value_or(""), "0\n1\n");
+  const std::string got = read_file(dir.file("xterm.log")).value_or("(no log)");
+  EXPECT_EQ(got.find("]50;"), std::string::npos) << got;
+  EXPECT_EQ(got.find("\x1b_G"), std::string::npos) << got;
+  EXPECT_NE(got.find("\x1b]11;rgb:00/00/88"), std::string::npos) << "the colour, xterm's own way";
+  std::vector<std::string> written;
+  for (const std::string& folder : {dir.file("data/konsole"), dir.file("state/mok/konsole")}) {
+    if (!std::filesystem::exists(folder)) continue;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+      const std::string name = e.path().filename().string();
+      if (name.find("mok-") != std::string::npos) written.push_back(name);
+    }
+  }
+  EXPECT_EQ(written, std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace mok::testing

@@ -377,8 +377,7 @@ bool console_in_konsole(console& con, const terminal_env& env) {
       indexes.push_back(*n);
     }
   }
-  return named_process_holds_master({"konsole", "yakuake"}, indexes, ::getpid(),
-                                    !env.tmux.empty());
+  return named_process_holds_master({"konsole", "yakuake"}, indexes, ::getpid(), !env.tmux.empty());
 }
 
 // The environment as it counts: KONSOLE_VERSION only where the console is Konsole's, asked only
