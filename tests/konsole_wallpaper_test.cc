@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -69,8 +70,10 @@ std::string block_row(const std::string& sgr) {
 }
 
 // Where the 80 blocks of the text row in `colour` lie: the rows of the screen that hold one
-// unbroken run of that colour as wide as 80 cells, whatever text and cursor lie elsewhere.
-std::optional<cell_grid> grid_of(const screenshot& shot, rgb colour) {
+// unbroken run of that colour as wide as 80 cells, whatever text and cursor lie elsewhere; the
+// window's cells (shown_columns x shown_rows) on the screen.
+std::optional<cell_grid> grid_of(const screenshot& shot, rgb colour, int shown_columns = columns,
+                                 int shown_rows = rows) {
   int x0 = -1, x1 = -1, y0 = -1, y1 = -1;
   for (int y = 0; y < shot.height; ++y) {
     int first = -1, last = -1, hits = 0;
@@ -92,8 +95,8 @@ std::optional<cell_grid> grid_of(const screenshot& shot, rgb colour) {
   g.cell_height = y1 - y0 + 1;
   g.left = x0;
   g.top = y0 - text_row * g.cell_height;
-  if (g.top < 0 || g.top + rows * g.cell_height > shot.height ||
-      g.left + columns * g.cell_width > shot.width) {
+  if (g.top < 0 || g.top + shown_rows * g.cell_height > shot.height ||
+      g.left + shown_columns * g.cell_width > shot.width) {
     return std::nullopt;
   }
   return g;
@@ -163,8 +166,9 @@ std::string script_end(const temp_dir& dir) {
 class konsole_run {
  public:
   // One tab running the script, or a tab for each script given, in one Konsole process.
+  // `options` go to Konsole before the command (a window size).
   konsole_run(const x_server& x, const temp_dir& dir, const std::vector<std::string>& scripts,
-              const std::string& block_sgr)
+              const std::string& block_sgr, const std::vector<std::string>& options = {})
       : x_(x), dir_(dir), block_sgr_(block_sgr) {
     std::string tabs;
     for (std::size_t i = 0; i < scripts.size(); ++i) {
@@ -181,6 +185,7 @@ class konsole_run {
     std::vector<std::string> argv = {
         *dbus_launch,     "--exit-with-session", *konsole,    "--separate",
         "--hide-menubar", "--hide-tabbar",       "--profile", "mok"};
+    argv.insert(argv.end(), options.begin(), options.end());
     if (scripts.size() == 1) {
       argv.insert(argv.end(), {"-e", "sh", dir.file("run0.sh")});
     } else {
@@ -495,6 +500,113 @@ TEST_F(KonsoleWallpaperTerminal, AnXtermStartedFromKonsoleGetsNothingOfKonsoles)
     }
   }
   EXPECT_EQ(written, std::vector<std::string>{});
+}
+
+// Konsole counts the pixels below its last row in its window size: where they are a pixel a row
+// or more, the size divided by the rows is a cell one pixel too tall, and by row 20 the
+// picture's rows lay 20 pixels below the text's.  mok asks Konsole for its cell there.  Each
+// case is a font and window where that happens (Konsole's zoom adds a point a step: 15 pt is
+// the default 10 pt zoomed in five steps); mok's red rules must lie at one height in every text
+// row the window shows.
+TEST_F(KonsoleWallpaperTerminal, ThePicturesRowsAreKonsolesAtLargeFonts) {
+  // Wide enough for 80 columns of the larger font.
+  if (const std::string why = start({"konsole", "dbus-launch"}, "1280x800x24"); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  const struct {
+    const char* name;
+    const char* font;
+    const char* window;
+    int cell_height;  // Konsole's, as it answers
+  } cases[] = {
+      {"Hack 14 pt", "Hack,14,-1,5,50,0,0,0,0,0", "904x562", 23},
+      {"the default font five steps larger", "Monospace,15,-1,5,50,0,0,0,0,0", "1100x580", 25},
+  };
+  constexpr rgb red{255, 0, 0};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const temp_dir run_dir;
+    std::filesystem::create_directories(run_dir.file("data/konsole"));
+    std::filesystem::create_directories(run_dir.file("config"));
+    write_file(run_dir.file("data/konsole/Mine.colorscheme"), user_scheme);
+    write_file(run_dir.file("data/konsole/mok.profile"),
+               std::string("[Appearance]\nColorScheme=Mine\nFont=") + c.font +
+                   "\n[General]\nName=mok\nParent=FALLBACK/\nShowTerminalSizeHint=false\n"
+                   "[Scrolling]\nScrollBarPosition=2\n");
+    write_file(run_dir.file("config/konsolerc"),
+               "[Desktop Entry]\nDefaultProfile=mok.profile\n[KonsoleWindow]\n"
+               "ShowMenuBarByDefault=false\n");
+    const std::string script =
+        "export MOK_SCREEN=" + quoted(run_dir.file("screen.png")) + "\n" +
+        "python3 -c 'import fcntl, struct, sys, termios; print(*struct.unpack(\"4H\", "
+        "fcntl.ioctl(0, termios.TIOCGWINSZ, bytes(8))))' >" +
+        quoted(run_dir.file("size")) + "\n" + mok_call(run_dir, "/S008 /X0f00") + "\n" +
+        block_row("0") + "\n" + pending_input_command(run_dir.file("typed")) + "\n: >" +
+        quoted(run_dir.file("done")) + "\nexec sleep 60\n";
+    konsole_run konsole(x, run_dir, {script}, "0", {"-geometry", c.window});
+    ASSERT_TRUE(konsole.started());
+    wait_until([&] { return read_file(run_dir.file("done")).has_value(); },
+               std::chrono::duration_cast<milliseconds>(start_timeout));
+    if (!read_file(run_dir.file("done"))) GTEST_SKIP() << tail_of(run_dir.file("konsole.log"));
+    // The case holds what it stands for: the window size divided gives a cell too tall.
+    std::istringstream size(read_file(run_dir.file("size")).value_or(""));
+    int rows_shown = 0, columns_shown = 0, x_pixels = 0, y_pixels = 0;
+    size >> rows_shown >> columns_shown >> x_pixels >> y_pixels;
+    ASSERT_GT(rows_shown, 20);
+    EXPECT_EQ(y_pixels / rows_shown, c.cell_height + 1) << "rows " << rows_shown << " in "
+                                                        << y_pixels << " px";
+
+    std::string wrong;
+    const screen_wait seen = wait_for_screen(x, run_dir, [&](const screenshot& shot) {
+      const std::optional<cell_grid> g = grid_of(shot, white, columns_shown, rows_shown);
+      if (!g) {
+        wrong = "the row of blocks does not show";
+        return false;
+      }
+      if (g->cell_height != c.cell_height) {
+        wrong = "cells " + std::to_string(g->cell_height) + " px tall";
+        return false;
+      }
+      // The rules lie in every text row at the same height, a row apart: the picture's rows
+      // are the text's.  A cell a pixel too tall would move each rule a pixel further down.
+      int rules = 0, phase = -1;
+      bool in_rule = false;
+      for (int y = g->top; y < g->top + rows_shown * g->cell_height; ++y) {
+        int hits = 0;
+        for (int x0 = g->left; x0 < g->left + 80 * g->cell_width; ++x0) {
+          hits += near(shot.at(x0, y), red);
+        }
+        const bool rule = hits >= 40 * g->cell_width;
+        if (rule && !in_rule) {
+          const int at = (y - g->top) % g->cell_height;
+          if (phase >= 0 && at != phase) {
+            wrong = "a rule at y " + std::to_string(y) + ", " + std::to_string(at) +
+                    " px into its row, the first " + std::to_string(phase);
+            return false;
+          }
+          phase = at;
+          ++rules;
+        }
+        in_rule = rule;
+      }
+      // The text row's blocks cover its rule, and the first rows may hold none.
+      if (rules < rows_shown - 3) {
+        wrong = std::to_string(rules) + " rules on " + std::to_string(rows_shown) + " rows";
+        return false;
+      }
+      return true;
+    });
+    if (seen.shot) {
+      write_rgb_png(*seen.shot, 0, 0, seen.shot->width, seen.shot->height,
+                    std::string(::testing::TempDir()) + "konsole-large-font.png");
+    }
+    EXPECT_TRUE(seen.met) << wrong << "; screenshot kept as " << ::testing::TempDir()
+                          << "konsole-large-font.png";
+    EXPECT_EQ(read_file(run_dir.file("typed")).value_or("(not read)"), "")
+        << "bytes left in the shell's input";
+    EXPECT_EQ(read_file(run_dir.file("statuses")).value_or(""), "0\n");
+    EXPECT_EQ(read_file(run_dir.file("mok.err")).value_or(""), "");
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "terminal/kitty_colours.h"
+#include "os/terminal_query.h"
 #include "terminal/kitty_config.h"
 #include "terminal/kitty_socket.h"
 #include "terminal/kitty_windows.h"
@@ -88,6 +89,14 @@ const std::vector<uint8_t>& terminal_pictures::picture_at(int left, int top, boo
                           encode_terminal_picture_at(*p, cell_.value_or(plane_cell), left, top,
                                                      margin, columns, rows)});
   return offset_made_.back().png;
+}
+
+void terminal_pictures::use_cell(cell_size cell) {
+  if (cell_ && cell_->width == cell.width && cell_->height == cell.height) return;
+  cell_ = cell;
+  made_[0].reset();
+  made_[1].reset();
+  offset_made_.clear();
 }
 
 std::optional<rgb> terminal_pictures::opaque_background() {
@@ -380,6 +389,30 @@ bool console_in_konsole(console& con, const terminal_env& env) {
   return named_process_holds_master({"konsole", "yakuake"}, indexes, ::getpid(), !env.tmux.empty());
 }
 
+// How long Konsole may take to answer its cell size: it answers once it has drawn what came
+// before, in a few milliseconds, and a loaded machine's Konsole later.
+constexpr std::chrono::milliseconds konsole_answer_limit{3000};
+
+// Konsole's cell, where its window size leaves it open (see cell_size_query) and Konsole can
+// be asked without losing typed input; outside tmux, which would answer for itself.
+std::optional<cell_size> konsole_cell(console& con, const terminal_env& env) {
+  const std::optional<console::window_size> size = con.terminal_size();
+  const std::optional<uint64_t> device = con.terminal_device();
+  if (!env.tmux.empty() || !size || !device ||
+      certain_cell_size(size->columns, size->rows, size->x_pixels, size->y_pixels)) {
+    return std::nullopt;
+  }
+  std::optional<cell_size> cell;
+  ask_terminal(
+      *device, cell_size_query,
+      [&cell](std::string& received) -> std::optional<std::string> {
+        cell = take_cell_size_answer(received);
+        return cell ? std::optional<std::string>("") : std::nullopt;
+      },
+      konsole_answer_limit);
+  return cell;
+}
+
 // The environment as it counts: KONSOLE_VERSION only where the console is Konsole's, asked only
 // where it would change the way.
 terminal_env checked_env(console& con, const terminal_env& env) {
@@ -453,6 +486,7 @@ terminal_waits show_on_terminal(console& con, bool display_on, terminal_pictures
       if (!display_on) {
         bytes += konsole_remove_wallpaper(*setup);
       } else {
+        if (const std::optional<cell_size> cell = konsole_cell(con, env)) pictures.use_cell(*cell);
         const std::vector<uint8_t>& picture = pictures.picture_at(setup->offset.x, setup->offset.y);
         if (picture.empty()) return waits;
         const std::optional<std::string> wallpaper =

@@ -70,6 +70,8 @@ class terminal_pictures {
   // The picture's background (palette slot 0) where it is opaque, the colour beneath the text of
   // the cells it leaves blank; nothing where it is black or the plane cannot be had.
   std::optional<rgb> opaque_background();
+  // From now on the pictures are made at this cell size (the terminal's own, where it told).
+  void use_cell(cell_size cell);
   bool failed() const { return failed_; }
 
  private:

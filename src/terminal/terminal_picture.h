@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "display_format/plane_png.h"
@@ -15,6 +16,21 @@ namespace mok {
 // rounded down (some terminals count a few pixels of padding in).  Nothing when the terminal
 // gives no pixel size, or one no font has.
 std::optional<cell_size> cell_size_of(int columns, int rows, int x_pixels, int y_pixels);
+
+// The question that a terminal answers with its cell's size in pixels (xterm's window report 16,
+// which Konsole answers ESC [ 6 ; height ; width t), where the window size leaves it open:
+// Konsole counts the pixels left below the last row and right of the last column in, so that
+// rounding down gives a cell one pixel too tall wherever that strip holds a pixel a row.
+constexpr const char* cell_size_query = "\x1b[16t";
+
+// Whether the window size tells the cell size for a terminal that counts in the pixels left
+// over beyond its cells (fewer than a cell's each way): only one cell size gives those columns
+// and rows in those pixels.  Where it does not, it is asked for (cell_size_query).
+bool certain_cell_size(int columns, int rows, int x_pixels, int y_pixels);
+
+// Takes the first answer to cell_size_query out of what a terminal sent, leaving the rest: the
+// cell, or nothing (no answer, or one no font has).
+std::optional<cell_size> take_cell_size_answer(std::string& received);
 
 // A copy of the plane made for a terminal: its PNG and what it was made for.
 struct terminal_copy {

@@ -37,6 +37,53 @@ TEST(TerminalPicture, CellSizeFromTheWindowSize) {
   }
 }
 
+// Konsole counts the pixels over beyond its cells in: measured in Konsole 22.12.3 (its window
+// size against its answer to ESC [ 16 t).  Only where a single cell size gives those columns
+// and rows in those pixels is the size certain without asking.
+TEST(TerminalPicture, WhereTheWindowSizeTellsTheCell) {
+  const struct {
+    const char* name;
+    int columns, rows, x_pixels, y_pixels;
+    bool certain;
+  } cases[] = {
+      {"Hack 14 at 904x560: 11x23, 20 px below", 81, 22, 896, 526, true},
+      {"Hack 14 at 904x562: 22 px below 22 rows, 24 would fit too", 81, 22, 896, 528, false},
+      {"15 pt at 1100x580: 21 px below 21 rows of 25", 84, 21, 1092, 546, false},
+      {"16 pt at 904x560: 13x27", 68, 19, 896, 526, true},
+      {"exact multiples", 80, 25, 640, 400, true},
+      {"10 rows of 20 or 21 in 215 px", 80, 10, 640, 215, false},
+      {"no pixel size", 80, 25, 0, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(certain_cell_size(c.columns, c.rows, c.x_pixels, c.y_pixels), c.certain);
+  }
+}
+
+TEST(TerminalPicture, TheCellSizeAnswerIsTakenOut) {
+  const struct {
+    const char* name;
+    std::string received;
+    std::optional<cell_size> cell;
+    std::string left;
+  } cases[] = {
+      {"Konsole's answer", "\x1b[6;23;11t", cell_size{11, 23}, ""},
+      {"typing around it", "ab\x1b[6;25;13tc", cell_size{13, 25}, "abc"},
+      {"another report first", "\x1b[6;x\x1b[6;17;8t", cell_size{8, 17}, "\x1b[6;x"},
+      {"no answer", "ls\n", std::nullopt, "ls\n"},
+      {"cut short", "\x1b[6;23;11", std::nullopt, "\x1b[6;23;11"},
+      {"five digits", "\x1b[6;10000;11t", std::nullopt, "\x1b[6;10000;11t"},
+      {"a cell no font has", "\x1b[6;0;11t", std::nullopt, ""},
+      {"wider than any", "\x1b[6;20;999t", std::nullopt, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string received = c.received;
+    EXPECT_EQ(take_cell_size_answer(received), c.cell);
+    EXPECT_EQ(received, c.left);
+  }
+}
+
 // A plane whose pixels tell where they lie: slot x % 8 in the top half, y % 16 in the bottom.
 plane position_plane() {
   plane p;
