@@ -9,6 +9,7 @@
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -1501,6 +1502,16 @@ TEST(Faults, ASignalDuringASlowTerminalWriteEndsTheSequence) {
 // SIGHUP (a tab closed mid-paint), SIGTERM or SIGINT: each ends with the signal's status and
 // leaves no temporary file, and no picture without its scheme or scheme without its picture.
 TEST(Faults, SignalsDuringKonsolesWritesLeaveNoTemporaryNorOrphan) {
+  // The test holds the master side of the tab's terminal, as Konsole would: named as Konsole
+  // meanwhile, so that the runs take it for one.
+  struct named_as_konsole {
+    char old[17] = {};
+    named_as_konsole() {
+      ::prctl(PR_GET_NAME, old);
+      ::prctl(PR_SET_NAME, "konsole");
+    }
+    ~named_as_konsole() { ::prctl(PR_SET_NAME, old); }
+  } const konsole_process;
   temp_dir dir;
   mok_env env = env_in(dir);
   std::filesystem::create_directories(dir.file("system/konsole"));
