@@ -553,8 +553,8 @@ TEST_F(KonsoleWallpaperTerminal, ThePicturesRowsAreKonsolesAtLargeFonts) {
     int rows_shown = 0, columns_shown = 0, x_pixels = 0, y_pixels = 0;
     size >> rows_shown >> columns_shown >> x_pixels >> y_pixels;
     ASSERT_GT(rows_shown, 20);
-    EXPECT_EQ(y_pixels / rows_shown, c.cell_height + 1) << "rows " << rows_shown << " in "
-                                                        << y_pixels << " px";
+    EXPECT_EQ(y_pixels / rows_shown, c.cell_height + 1)
+        << "rows " << rows_shown << " in " << y_pixels << " px";
 
     std::string wrong;
     const screen_wait seen = wait_for_screen(x, run_dir, [&](const screenshot& shot) {
@@ -607,6 +607,57 @@ TEST_F(KonsoleWallpaperTerminal, ThePicturesRowsAreKonsolesAtLargeFonts) {
     EXPECT_EQ(read_file(run_dir.file("statuses")).value_or(""), "0\n");
     EXPECT_EQ(read_file(run_dir.file("mok.err")).value_or(""), "");
   }
+}
+
+// Twelve tabs opened at once, each painting its own colour at the same moment, looked at once all
+// have painted: the runs prune mok's older schemes, but none that a tab may not have read yet,
+// so each tab shows its own picture (the colours are dark enough for the white text to stay).
+TEST_F(KonsoleWallpaperTerminal, TwelveTabsPaintedAtOnceEachShowItsOwn) {
+  if (const std::string why = start({"konsole", "dbus-launch"}); !why.empty()) GTEST_SKIP() << why;
+  write_profile(dir, "Mine", user_scheme);
+  const char* const colours[] = {"007", "070", "700", "077", "707", "770",
+                                 "00e", "e00", "00a", "a00", "70e", "70a"};
+  std::vector<std::string> scripts;
+  for (int i = 0; i < 12; ++i) {
+    scripts.push_back(script_head(dir) + "await go\n" +
+                      shell_step(dir, i, mok_call(dir, std::string("/S") + colours[i]), "0") +
+                      "exec sleep 60\n");
+  }
+  konsole_run konsole(x, dir, scripts, "0");
+  ASSERT_TRUE(konsole.started());
+  // Every tab's shell is up before any paints.
+  wait_until(
+      [&] {
+        for (int i = 0; i < 12; ++i) {
+          if (!read_file(dir.file("env" + std::to_string(i)))) return false;
+        }
+        return true;
+      },
+      std::chrono::duration_cast<milliseconds>(start_timeout));
+  if (!read_file(dir.file("env11"))) GTEST_SKIP() << tail_of(dir.file("konsole.log"));
+  write_file(dir.file("go"), "");
+  // Every run has ended before a tab is looked at: Konsole reads a scheme's picture only when
+  // it draws the tab, and a hidden tab is not drawn.
+  wait_until(
+      [&] {
+        for (int i = 0; i < 12; ++i) {
+          if (!read_file(dir.file("step" + std::to_string(i)))) return false;
+        }
+        return true;
+      },
+      std::chrono::duration_cast<milliseconds>(start_timeout));
+  for (int i = 0; i < 12; ++i) {
+    SCOPED_TRACE(std::string("tab ") + std::to_string(i) + ", /S" + colours[i]);
+    const auto level = [&](int k) {
+      const char c = colours[i][k];
+      return static_cast<uint8_t>(17 * (c <= '9' ? c - '0' : c - 'a' + 10));
+    };
+    ASSERT_EQ(konsole.show_tab(i), "");
+    EXPECT_EQ(konsole.check(i, {0.8, rgb{level(0), level(1), level(2)}}), "");
+  }
+  std::string all_painted;
+  for (int i = 0; i < 12; ++i) all_painted += "0\n";
+  EXPECT_EQ(read_file(dir.file("statuses")).value_or(""), all_painted);
 }
 
 }  // namespace
