@@ -554,7 +554,9 @@ TEST_F(KonsoleWallpaperTerminal, ThePicturesRowsAreKonsolesAtLargeFonts) {
     size >> rows_shown >> columns_shown >> x_pixels >> y_pixels;
     ASSERT_GT(rows_shown, 20);
     EXPECT_EQ(y_pixels / rows_shown, c.cell_height + 1)
-        << "rows " << rows_shown << " in " << y_pixels << " px";
+        << "rows " << rows_shown << " in " << y_pixels
+        << " px: the font (Hack is fonts-hack) "
+           "does not give the cells this case stands for";
 
     std::string wrong;
     const screen_wait seen = wait_for_screen(x, run_dir, [&](const screenshot& shot) {
