@@ -60,8 +60,10 @@ void run_child(const std::string& slave, const std::string& report) {
         return answer;
       },
       std::chrono::milliseconds(3000));
+  // Within a deadline, so that input never handed back fails the test rather than hangs it.
   char line[256];
-  const ssize_t n = ::read(fd, line, sizeof line);
+  pollfd p{fd, POLLIN, 0};
+  const ssize_t n = ::poll(&p, 1, 2000) == 1 ? ::read(fd, line, sizeof line) : 0;
   std::ofstream(report) << answer << '\0' << std::string(line, n > 0 ? n : 0);
   ::_exit(0);
 }
