@@ -104,7 +104,7 @@ konsole_offset cell_offset(const konsole_profile& profile) {
   return {profile.margin + (profile.scrolled_lines_strip ? strip_width : 0), profile.margin};
 }
 
-std::optional<rgb> scheme_colour(const std::string& value) {
+std::optional<rgb8> scheme_colour(const std::string& value) {
   const std::string v = trimmed(value);
   const auto hex_digit = [](char c) {
     return c >= '0' && c <= '9'   ? c - '0'
@@ -118,8 +118,8 @@ std::optional<rgb> scheme_colour(const std::string& value) {
       d[i] = hex_digit(v[i + 1]);
       if (d[i] < 0) return std::nullopt;
     }
-    return rgb{static_cast<uint8_t>(d[0] * 16 + d[1]), static_cast<uint8_t>(d[2] * 16 + d[3]),
-               static_cast<uint8_t>(d[4] * 16 + d[5])};
+    return rgb8{static_cast<uint8_t>(d[0] * 16 + d[1]), static_cast<uint8_t>(d[2] * 16 + d[3]),
+                static_cast<uint8_t>(d[4] * 16 + d[5])};
   }
   std::vector<int> parts;
   std::size_t at = 0;
@@ -131,13 +131,13 @@ std::optional<rgb> scheme_colour(const std::string& value) {
     at = comma + 1;
   }
   if (parts.size() < 3) return std::nullopt;
-  return rgb{static_cast<uint8_t>(parts[0]), static_cast<uint8_t>(parts[1]),
-             static_cast<uint8_t>(parts[2])};
+  return rgb8{static_cast<uint8_t>(parts[0]), static_cast<uint8_t>(parts[1]),
+              static_cast<uint8_t>(parts[2])};
 }
 
 std::optional<std::string> wallpaper_scheme(const std::string& user_scheme,
                                             const std::string& picture_path,
-                                            std::optional<rgb> under_text) {
+                                            std::optional<rgb8> under_text) {
   if (picture_path.empty() || picture_path[0] != '/' || picture_path.back() == ' ') {
     return std::nullopt;
   }
@@ -166,11 +166,12 @@ std::optional<std::string> wallpaper_scheme(const std::string& user_scheme,
     if (keep) out += line + "\n";
   }
   if (under_text) {
-    rgb normal{};  // Konsole's own default text colour
+    rgb8 normal{};  // Konsole's own default text colour
     for (const char* group : konsole_text_groups) {
       const std::optional<std::string> v = ini_value(user_scheme, group, "Color");
-      const std::optional<rgb> own = v ? scheme_colour(*v) : std::nullopt;
-      const rgb c = readable_text_colour(*under_text, own.value_or(normal));
+      const std::optional<rgb8> own = v ? scheme_colour(*v) : std::nullopt;
+      const rgb8 users = own.value_or(normal);
+      const rgb8 c = text_colour_to_set(*under_text, users).value_or(users);
       if (group == konsole_text_groups[0]) normal = c;
       out += "\n[" + std::string(group) + "]\nColor=" + std::to_string(c.r) + "," +
              std::to_string(c.g) + "," + std::to_string(c.b) + "\n";

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "terminal/text_contrast.h"
+#include "terminal/text_colour.h"
 
 namespace mok {
 
@@ -62,7 +62,7 @@ konsole_offset cell_offset(const konsole_profile& profile);
 
 // A colour as a colour scheme or KDE configuration writes it ("255,255,255", with an alpha
 // after it or not, or "#ffffff"); nothing for anything else.
-std::optional<rgb> scheme_colour(const std::string& value);
+std::optional<rgb8> scheme_colour(const std::string& value);
 
 // The colours Konsole draws default text with, as the scheme copy has them: [Foreground] for
 // normal text, [ForegroundIntense] for bold, [ForegroundFaint] for faint.
@@ -73,13 +73,13 @@ constexpr const char* konsole_text_groups[] = {"Foreground", "ForegroundIntense"
 // top-left corner: every line of it kept but the wallpaper's own and the description.  Where the
 // picture's cells lie on an opaque colour (`under_text`), the default text is readable on it:
 // each of konsole_text_groups keeps the user's colour where that is readable there, else it
-// becomes black or white (see readable_text_colour); a colour the scheme does not give counts
+// becomes black or white (see text_colour_to_set); a colour the scheme does not give counts
 // as Konsole's own (black for normal text, else the normal text's).  Nothing where the path
 // cannot be written into the scheme (not absolute, a control byte, a backslash, which the file
 // format reads as an escape).
 std::optional<std::string> wallpaper_scheme(const std::string& user_scheme,
                                             const std::string& picture_path,
-                                            std::optional<rgb> under_text = std::nullopt);
+                                            std::optional<rgb8> under_text = std::nullopt);
 
 // The switch of the session's colour scheme to `name`.
 std::string konsole_scheme_switch(const std::string& name);

@@ -128,12 +128,12 @@ TEST(KonsoleScheme, TheCopyKeepsTheUsersColoursAndSetsTheWallpaper) {
 TEST(KonsoleScheme, ColoursAsSchemesWriteThem) {
   const struct {
     const char* value;
-    std::optional<rgb> colour;
+    std::optional<rgb8> colour;
   } cases[] = {
-      {"255,255,255", rgb{255, 255, 255}},
-      {" 35, 38 ,39 ", rgb{35, 38, 39}},
-      {"1,2,3,255", rgb{1, 2, 3}},
-      {"#Ff8000", rgb{255, 128, 0}},
+      {"255,255,255", rgb8{255, 255, 255}},
+      {" 35, 38 ,39 ", rgb8{35, 38, 39}},
+      {"1,2,3,255", rgb8{1, 2, 3}},
+      {"#Ff8000", rgb8{255, 128, 0}},
       {"256,0,0", std::nullopt},
       {"1,2", std::nullopt},
       {"1,2,3,4,5", std::nullopt},
@@ -158,11 +158,11 @@ TEST(KonsoleScheme, TheCopysTextIsReadableOnThePicture) {
       "[General]\nOpacity=1\n";
   const std::string dark =  // light text, bold text darker, no faint colour given
       "[Foreground]\nColor=#fcfcfc\n[ForegroundIntense]\nColor=40,40,40\n";
-  const rgb dark_blue{0, 0, 0x88}, light_yellow{0xff, 0xff, 0x88};
+  const rgb8 dark_blue{0, 0, 0x88}, light_yellow{0xff, 0xff, 0x88};
   const struct {
     const char* name;
     const std::string& user;
-    std::optional<rgb> under_text;
+    std::optional<rgb8> under_text;
     const char *normal, *intense, *faint;
   } cases[] = {
       {"dark text on a dark picture turns white", light, dark_blue, "255,255,255", "255,255,255",

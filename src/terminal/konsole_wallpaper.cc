@@ -185,7 +185,7 @@ std::optional<konsole_setup> find_konsole_setup(const konsole_env& env, locale_c
 std::optional<std::string> konsole_show_wallpaper(const konsole_env& env,
                                                   const konsole_setup& setup,
                                                   const std::vector<uint8_t>& png,
-                                                  std::optional<rgb> under_text) {
+                                                  std::optional<rgb8> under_text) {
   const std::string name = konsole_scheme_name(setup.user_scheme, png);
   const std::optional<std::string> scheme =
       wallpaper_scheme(setup.user_scheme, konsole_picture_path(env, name), under_text);

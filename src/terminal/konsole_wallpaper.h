@@ -57,7 +57,7 @@ std::optional<konsole_setup> find_konsole_setup(const konsole_env& env,
 std::optional<std::string> konsole_show_wallpaper(const konsole_env& env,
                                                   const konsole_setup& setup,
                                                   const std::vector<uint8_t>& png,
-                                                  std::optional<rgb> under_text = std::nullopt);
+                                                  std::optional<rgb8> under_text = std::nullopt);
 
 // The switch back to the user's own scheme.  mok's schemes stay, for the other tabs that show
 // them.

@@ -69,7 +69,7 @@ class terminal_pictures {
   std::optional<rgb4> background();
   // The picture's background (palette slot 0) where it is opaque, the colour beneath the text of
   // the cells it leaves blank; nothing where it is black or the plane cannot be had.
-  std::optional<rgb> opaque_background();
+  std::optional<rgb8> opaque_background();
   // From now on the pictures are made at this cell size (the terminal's own, where it told).
   void use_cell(cell_size cell);
   bool failed() const { return failed_; }
