@@ -1,6 +1,7 @@
 #include "terminal/konsole_scheme.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -249,6 +250,10 @@ class KonsoleWallpaper : public ::testing::Test {
 TEST_F(KonsoleWallpaper, TheDefaultProfilesSchemeElseBreeze) {
   const std::string mine = "[Background]\nColor=1,2,3\n";
   write_file(dir.file("data/konsole/Mine.colorscheme"), mine);
+  // What no Konsole wrote is never read: a FIFO would wait for a writer, a huge file is no scheme.
+  ASSERT_EQ(::mkfifo(dir.file("data/konsole/Fifo.colorscheme").c_str(), 0600), 0);
+  write_file(dir.file("data/konsole/Huge.colorscheme"),
+             mine + std::string(std::size_t{1} << 20, '#'));
   struct test_case {
     const char* name;
     const char* profile;  // nullptr: no konsolerc
@@ -258,6 +263,8 @@ TEST_F(KonsoleWallpaper, TheDefaultProfilesSchemeElseBreeze) {
       {"no konsolerc", nullptr, "Breeze"},
       {"the profile's scheme", "[Appearance]\nColorScheme=Mine\n", "Mine"},
       {"a scheme whose file is missing", "[Appearance]\nColorScheme=Gone\n", "Breeze"},
+      {"a scheme that is a FIFO", "[Appearance]\nColorScheme=Fifo\n", "Breeze"},
+      {"a scheme larger than any of Konsole's", "[Appearance]\nColorScheme=Huge\n", "Breeze"},
       {"one of mok's own", "[Appearance]\nColorScheme=mok-wallpaper-0123456789abcdef\n", "Breeze"},
       {"cells centred in the window", "[General]\nTerminalCenter=true\n", std::nullopt},
   };

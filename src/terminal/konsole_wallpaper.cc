@@ -26,6 +26,10 @@ namespace {
 const whole_file_kind scheme_kind = {".mok-scheme.", 0, true};
 const whole_file_kind picture_kind = {".mok-picture.", 8, true};
 
+// Konsole's own files (konsolerc, a profile, a colour scheme) are a few kilobytes; one larger
+// than this is no file of Konsole's.
+constexpr std::size_t max_konsole_file = std::size_t{1} << 20;
+
 // The first of the folders' konsole/NAME that can be read.
 std::optional<std::string> read_konsole_file(const konsole_env& env, const std::string& name) {
   std::vector<std::string> folders;
@@ -34,7 +38,7 @@ std::optional<std::string> read_konsole_file(const konsole_env& env, const std::
   for (const std::string& folder : folders) {
     if (folder.empty() || folder[0] != '/') continue;
     if (std::optional<std::string> text =
-            read_regular_file((folder + "/konsole/" + name).c_str())) {
+            read_regular_file((folder + "/konsole/" + name).c_str(), max_konsole_file)) {
       return text;
     }
   }
@@ -155,7 +159,7 @@ std::optional<konsole_setup> find_konsole_setup(const konsole_env& env, locale_c
   konsole_profile profile;
   if (!env.config_home.empty()) {
     const std::optional<std::string> rc =
-        read_regular_file((env.config_home + "/konsolerc").c_str());
+        read_regular_file((env.config_home + "/konsolerc").c_str(), max_konsole_file);
     const std::optional<std::string> name =
         rc ? ini_value(*rc, "Desktop Entry", "DefaultProfile") : std::nullopt;
     if (name && safe_konsole_name(*name)) {
