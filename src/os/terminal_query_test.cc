@@ -92,12 +92,23 @@ TEST(TerminalQuery, TheAnswerIsTakenAndEveryTypedByteHandedBack) {
     const std::string report =
         std::string(::testing::TempDir()) + "terminal-query-" + std::to_string(::getpid());
     ::unlink(report.c_str());
+    // Opened here too, so that what was typed ahead stays while the child opens it.
+    const int held = ::open(slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (!c.typed_before.empty()) {
       ASSERT_EQ(::write(master, c.typed_before.data(), c.typed_before.size()),
                 static_cast<ssize_t>(c.typed_before.size()));
+      // The kernel moves bytes from the master to the slave's input queue a moment later; the
+      // child must find them waiting, as typing done before a run is.
+      int waiting = 0;
+      for (int tries = 0; tries < 2000; ++tries) {
+        if (::ioctl(held, FIONREAD, &waiting) == 0 &&
+            waiting >= static_cast<int>(c.typed_before.size())) {
+          break;
+        }
+        ::usleep(1000);
+      }
+      ASSERT_GE(waiting, static_cast<int>(c.typed_before.size()));
     }
-    // Opened here too, so that what was typed ahead stays while the child opens it.
-    const int held = ::open(slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) run_child(slave, report);
