@@ -30,7 +30,6 @@ struct outside_world {
   std::string screen_path;       // the display file
   const char* console_device;    // MOK_CONSOLE; null for /dev/tty
   mok::terminal_env terminal;    // what chooses how the terminal shows the picture
-  mok::locale_charset charset;   // how the terminal reads text
   mok::settings_input settings;  // the settings file
   std::tm today;                 // the local date and time, read once for the whole run
 };
@@ -103,7 +102,6 @@ outside_world read_outside_world(bool with_settings) {
   w.terminal.mlterm = value_of("MLTERM");
   w.terminal.terminology = value_of("TERMINOLOGY");
   w.terminal.konsole = read_konsole_env();
-  w.charset = mok::user_locale_charset();
   if (with_settings) w.settings = find_settings();
   w.today = mok::local_now();
   return w;
@@ -122,15 +120,16 @@ void say_error(const std::string& line) {
 int paint(const outside_world& world, int argc, const char* const* argv, bool keep_text) {
   const std::string& screen_path = world.screen_path;
 
-  // Text in the locale's encoding, and in a UTF-8 locale labels typed as they are.
-  const std::vector<std::string> args =
-      mok::arguments_in_sjis(argc, argv, world.charset == mok::locale_charset::utf8);
+  // Text in the locale's encoding, which is asked only where text needs it, and in a UTF-8
+  // locale labels typed as they are.
+  mok::console con(mok::console::open_control_device(world.console_device), stdout, std::nullopt,
+                   stderr);
+  const std::vector<std::string> args = mok::arguments_in_sjis(
+      argc, argv, [&con] { return con.charset() == mok::locale_charset::utf8; });
   std::vector<const char*> arg_texts;
   for (const std::string& a : args) arg_texts.push_back(a.c_str());
   arg_texts.push_back(nullptr);
 
-  mok::console con(mok::console::open_control_device(world.console_device), stdout, world.charset,
-                   stderr);
   if (keep_text) con.keep_screen_text();
   // What the graphics system's start found of the display file, where it looked.
   std::optional<mok::display_check> display;
@@ -188,7 +187,7 @@ int main(int argc, char** argv) {
     case mok::show_request::show: {
       const outside_world world = read_outside_world(false);
       mok::console con(mok::console::open_control_device(world.console_device), stdout,
-                       world.charset, stderr);
+                       std::nullopt, stderr);
       return mok::show_display(world.screen_path, con, world.terminal);
     }
     case mok::show_request::daily: {
@@ -201,7 +200,7 @@ int main(int argc, char** argv) {
         return paint(world, 1, program_only, true);
       }
       mok::console con(mok::console::open_control_device(world.console_device), stdout,
-                       world.charset, stderr);
+                       std::nullopt, stderr);
       return mok::show_display(shown, world.screen_path, con, world.terminal);
     }
   }

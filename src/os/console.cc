@@ -65,8 +65,14 @@ std::size_t write_out(int fd, const char* bytes, std::size_t n, const volatile s
 
 }  // namespace
 
-console::console(int control_fd, std::FILE* out, locale_charset charset, std::FILE* err)
+console::console(int control_fd, std::FILE* out, std::optional<locale_charset> charset,
+                 std::FILE* err)
     : control_fd_(control_fd), out_(out), err_(err), charset_(charset) {}
+
+locale_charset console::charset() const {
+  if (!charset_) charset_ = user_locale_charset();
+  return *charset_;
+}
 
 console::~console() {
   if (control_fd_ >= 0) ::close(control_fd_);
@@ -138,7 +144,7 @@ void console::print(const char* text) {
       return;
     }
     emit(out_, text, static_cast<std::size_t>(end - text));
-    if (charset_ == locale_charset::utf8) {
+    if (charset() == locale_charset::utf8) {
       std::fputc('\n', out_);
     } else {
       std::fwrite("\r\n", 1, 2, out_);
@@ -204,7 +210,7 @@ void console::send_control(const char* bytes, std::size_t n) {
 }
 
 void console::emit(std::FILE* to, const char* bytes, std::size_t n) {
-  if (charset_ != locale_charset::utf8) {
+  if (charset() != locale_charset::utf8) {
     std::fwrite(bytes, 1, n, to);
     return;
   }

@@ -19,8 +19,11 @@ class console {
   // control_fd receives the escape sequences (-1 drops them); text goes to out and error lines
   // to err (nullptr drops them).  charset is how the user's terminal reads text: for UTF-8, text
   // held in Shift_JIS is written as UTF-8 with plain line feeds; else as the machine wrote it,
-  // Shift_JIS with CR LF.
-  console(int control_fd, std::FILE* out, locale_charset charset, std::FILE* err = nullptr);
+  // Shift_JIS with CR LF.  Without a charset it is the user's locale's (user_locale_charset),
+  // asked the first time text needs it: loading a locale costs a short run more than the rest of
+  // its work, and most runs write no text.
+  console(int control_fd, std::FILE* out, std::optional<locale_charset> charset,
+          std::FILE* err = nullptr);
   ~console();
   console(const console&) = delete;
   console& operator=(const console&) = delete;
@@ -51,7 +54,7 @@ class console {
   // it shown as shown_sjis_text shows it), each line feed a plain one.
   void print_error(const std::string& text);
   // What text is written as.
-  locale_charset charset() const { return charset_; }
+  locale_charset charset() const;
   void flush();
 
   // Sends bytes to the console device as they are.
@@ -74,7 +77,7 @@ class console {
   int control_fd_;
   std::FILE* out_;
   std::FILE* err_;
-  locale_charset charset_;
+  mutable std::optional<locale_charset> charset_;
   bool keep_text_ = false;
 };
 

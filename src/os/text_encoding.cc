@@ -151,13 +151,14 @@ std::string sjis_to_utf8(std::string_view sjis, void (*undecodable)(unsigned cha
   return out;
 }
 
-std::vector<std::string> arguments_in_sjis(int argc, const char* const* argv, bool utf8_locale) {
+std::vector<std::string> arguments_in_sjis(int argc, const char* const* argv,
+                                           const std::function<bool()>& utf8_locale) {
   std::vector<std::string> args;
   if (argv == nullptr) return args;
   sjis_encoder encoder;
   for (int a = 0; a < argc && argv[a] != nullptr; ++a) {
     const std::string_view text = argv[a];
-    if (a > 0 && utf8_locale && is_utf8_beyond_ascii(text)) {
+    if (a > 0 && is_utf8_beyond_ascii(text) && utf8_locale()) {
       std::string converted;
       encoder.append(text, converted);
       args.push_back(std::move(converted));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,7 +75,9 @@ std::string sjis_to_utf8(std::string_view sjis, void (*undecodable)(unsigned cha
 
 // The command-line arguments as the option parser reads them: in a UTF-8 locale each argument
 // that is UTF-8 beyond ASCII is converted to Shift_JIS, every other one is taken as it is.
-// Argument 0, the program's path, is never parsed and stays as it is.
-std::vector<std::string> arguments_in_sjis(int argc, const char* const* argv, bool utf8_locale);
+// Argument 0, the program's path, is never parsed and stays as it is.  utf8_locale is asked
+// only where an argument is UTF-8 beyond ASCII, so a run of ASCII arguments loads no locale.
+std::vector<std::string> arguments_in_sjis(int argc, const char* const* argv,
+                                           const std::function<bool()>& utf8_locale);
 
 }  // namespace mok

@@ -55,10 +55,16 @@ TEST(TextEncoding, BetweenUtf8AndShiftJis) {
 TEST(TextEncoding, ArgumentsConvertedOnlyInAUtf8Locale) {
   const std::string sjis_label = "/L40084f$" + sjis("表");
   const char* argv[] = {"/usr/bin/日本", "/S00f", "/L40084f$表", sjis_label.c_str()};
-  EXPECT_EQ(arguments_in_sjis(4, argv, true),
+  EXPECT_EQ(arguments_in_sjis(4, argv, [] { return true; }),
             (std::vector<std::string>{"/usr/bin/日本", "/S00f", sjis_label, sjis_label}));
-  EXPECT_EQ(arguments_in_sjis(4, argv, false),
+  EXPECT_EQ(arguments_in_sjis(4, argv, [] { return false; }),
             (std::vector<std::string>{argv[0], argv[1], argv[2], argv[3]}));
+  // Arguments of ASCII (and a program path beyond it) need no locale, which is then not loaded.
+  int asked = 0;
+  const char* ascii[] = {"/usr/bin/日本", "/S00f", "/L40084f$mok", sjis_label.c_str()};
+  EXPECT_EQ(arguments_in_sjis(4, ascii, [&asked] { return ++asked > 0; }),
+            (std::vector<std::string>{ascii[0], ascii[1], ascii[2], ascii[3]}));
+  EXPECT_EQ(asked, 0);
 }
 
 }  // namespace
