@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace mok {
 namespace {
 
@@ -14,6 +17,29 @@ TEST(TextColour, ContrastRatioAsWcagReckonsIt) {
   // WCAG's own example figures: #767676 on white is 4.54:1, pure red on white 4.0:1.
   EXPECT_NEAR(contrast_ratio(rgb8{0x76, 0x76, 0x76}, white), 4.54, 0.01);
   EXPECT_NEAR(contrast_ratio(rgb8{255, 0, 0}, white), 4.0, 0.01);
+}
+
+// The luminance comes from a table of the sRGB curve: every 8-bit value gives, to the last bit,
+// what the curve computed with std::pow gives, in each primary and in grey against any other.
+TEST(TextColour, TheCurvesTableIsStdPowsCurve) {
+  const auto linear = [](int v) {
+    const double c = v / 255.0;
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  const auto ratio = [&linear](rgb8 a, rgb8 b) {
+    const auto luminance = [&linear](rgb8 c) {
+      return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+  };
+  for (int v = 0; v < 256; ++v) {
+    const auto u = static_cast<uint8_t>(v), w = static_cast<uint8_t>(255 - v);
+    for (const rgb8 c : {rgb8{u, 0, 0}, rgb8{0, u, 0}, rgb8{0, 0, u}, rgb8{u, w, u}}) {
+      EXPECT_EQ(contrast_ratio(c, black), ratio(c, black)) << v;
+      EXPECT_EQ(contrast_ratio(c, white), ratio(c, white)) << v;
+    }
+  }
 }
 
 // The machine's white wherever it is readable, black where it is not; each choice keeps 4.5:1.
