@@ -373,6 +373,16 @@ std::vector<uint8_t> image_stream(const plane_png_layout& layout, int height,
   return stream;
 }
 
+// A layout whose image data is the plane's rows as they stand, whatever its header says.
+bool image_data_as_plane(const plane_png_layout& layout) {
+  return layout.cell == plane_cell && !layout.transparent_margin && layout.left == 0 &&
+         layout.top == 0 && layout.columns == text_columns && layout.rows == text_rows;
+}
+
+uint32_t be32(const uint8_t* p) {
+  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+}
+
 }  // namespace
 
 int plane_offset(int offset, int screen_pixels, int plane_pixels) {
@@ -396,6 +406,37 @@ bool is_black(const plane& p, int slot) {
 
 std::vector<uint8_t> encode_plane_png(const plane& p, plane_png_layout layout) {
   return encode_plane_png(p, layout, native_byte_order);
+}
+
+std::vector<uint8_t> encode_plane_png_reusing(const plane& p, plane_png_layout layout,
+                                              const std::vector<uint8_t>& same_image) {
+  if (!image_data_as_plane(layout)) return {};
+  // Such a layout neither clears a slot nor widens the pixels, so the rows' key is not needed.
+  int clear = 0;
+  const indexed_png image = image_header(p, layout, {}, clear);
+  std::vector<uint8_t> out;
+  out.reserve(same_image.size() + 256);
+  append_indexed_png_header(out, image);
+  const std::size_t header_end = out.size();
+  // The rows are the same only under the same header chunk: size, depth, colour type.
+  constexpr std::size_t header_chunk_end = sizeof png_signature + 12 + 13;
+  if (same_image.size() < header_chunk_end ||
+      std::memcmp(same_image.data(), out.data(), header_chunk_end) != 0) {
+    return {};
+  }
+  // Every image data chunk, whole (its CRC covers nothing but its own type and body).
+  for (std::size_t at = header_chunk_end; same_image.size() - at >= 12;) {
+    const std::size_t length = be32(&same_image[at]);
+    if (length > same_image.size() - at - 12) break;
+    if (std::memcmp(&same_image[at + 4], "IDAT", 4) == 0) {
+      out.insert(out.end(), same_image.begin() + static_cast<std::ptrdiff_t>(at),
+                 same_image.begin() + static_cast<std::ptrdiff_t>(at + 12 + length));
+    }
+    at += 12 + length;
+  }
+  if (out.size() == header_end) return {};
+  append_png_chunk(out, "IEND", nullptr, 0);
+  return out;
 }
 
 std::vector<uint8_t> encode_plane_png(const plane& p, plane_png_layout layout, byte_order words) {

@@ -68,6 +68,14 @@ struct plane_png_layout {
 // sixteen slots are used and a transparent one is needed besides, which takes 8 bits.
 std::vector<uint8_t> encode_plane_png(const plane& p, plane_png_layout layout);
 
+// The same PNG for a layout at the plane's own cell, with neither margin nor offset and 80x25
+// cells, taking its image data from same_image, a PNG that encode_plane_png made of the same
+// plane in such a layout (the display file is one): the image data depends on the pixels alone,
+// so only the chunks before it differ.  Empty for any other layout, or where same_image holds no
+// image data.
+std::vector<uint8_t> encode_plane_png_reusing(const plane& p, plane_png_layout layout,
+                                              const std::vector<uint8_t>& same_image);
+
 // The same, its match finder reading words in the given byte order rather than the machine's:
 // the bytes are the same either way, which a test checks for both orders on one machine.
 std::vector<uint8_t> encode_plane_png(const plane& p, plane_png_layout layout, byte_order words);

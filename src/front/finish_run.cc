@@ -59,15 +59,22 @@ int finish_run(console& con, const graphics& gfx, int status, std::optional<disp
     // A kept picture's pixels are decoded only where a terminal is to be sent a copy of them.
     std::unique_ptr<plane> decoded;
     bool undecodable = false;
-    terminal_pictures pictures(console_cell(con), [&]() -> const plane* {
-      if (end.kept == nullptr) return &screen;
-      if (!decoded && !undecodable) {
-        decoded = std::make_unique<plane>();
-        std::string reason;
-        undecodable = !decode_display_png(*end.kept, *decoded, reason);
-      }
-      return undecodable ? nullptr : decoded.get();
-    });
+    terminal_pictures pictures(
+        console_cell(con),
+        [&]() -> const plane* {
+          if (end.kept == nullptr) return &screen;
+          if (!decoded && !undecodable) {
+            decoded = std::make_unique<plane>();
+            std::string reason;
+            undecodable = !decode_display_png(*end.kept, *decoded, reason);
+          }
+          return undecodable ? nullptr : decoded.get();
+        },
+        [&]() -> const std::vector<uint8_t>* {
+          // The bytes this run encoded from the plane, or those a record of this run's own inputs
+          // (this version's) vouches for: the same encoder made them of the same picture.
+          return &png;
+        });
     const terminal_waits waits = show_on_terminal(con, screen.display_on, pictures, end.terminal);
     report_waits(con, waits);
     show_background_colour(con, screen.display_on, screen.palette[0], end.terminal,

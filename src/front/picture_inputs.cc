@@ -80,6 +80,11 @@ std::string picture_inputs(const layer_settings& s, const std::string& painted_o
   return text;
 }
 
+bool recorded_by_this_version(const std::string& inputs) {
+  const std::string version = std::string("mok ") + mok_version + "\n";
+  return inputs.compare(0, version.size(), version) == 0;
+}
+
 std::string dark_picture_inputs(const std::string& painted_on) {
   return head(painted_on, false);
 }

@@ -23,6 +23,10 @@ std::string picture_inputs(const layer_settings& settings, const std::string& pa
 // its picture depends on nothing but the version and the day.
 std::string dark_picture_inputs(const std::string& painted_on);
 
+// Whether recorded inputs are this version's: the display file that holds them was then
+// written by this version's encoder, as a painting run now would write it.
+bool recorded_by_this_version(const std::string& inputs);
+
 // What a painting run is handed to find the picture already kept, and gives back.
 struct picture_record {
   // Whether the display file holds the picture that these inputs paint, as its record says.

@@ -4,6 +4,7 @@
 
 #include "display_format/display_png.h"
 #include "front/escape_control.h"
+#include "front/picture_inputs.h"
 #include "front/wait_report.h"
 #include "terminal/terminal_display.h"
 
@@ -38,13 +39,19 @@ int show_display(const display_reading& r, const std::string& screen_path, conso
   const bool display_on = r.what == display_reading::result::picture && r.chunks.display_on;
   std::unique_ptr<plane> screen;
   std::string reason;
-  terminal_pictures pictures(console_cell(con), [&]() -> const plane* {
-    if (!screen && reason.empty()) {
-      screen = std::make_unique<plane>();
-      if (!decode_display_png(r.bytes, *screen, reason)) screen.reset();
-    }
-    return screen.get();
-  });
+  terminal_pictures pictures(
+      console_cell(con),
+      [&]() -> const plane* {
+        if (!screen && reason.empty()) {
+          screen = std::make_unique<plane>();
+          if (!decode_display_png(r.bytes, *screen, reason)) screen.reset();
+        }
+        return screen.get();
+      },
+      [&r]() -> const std::vector<uint8_t>* {
+        // A file whose record this version wrote was encoded as a painting run encodes it.
+        return r.chunks.recorded && recorded_by_this_version(r.chunks.inputs) ? &r.bytes : nullptr;
+      });
   // No picture was ever kept: whatever the terminal shows goes.
   const terminal_waits waits =
       show_on_terminal(con, display_on, pictures, env, kitty_wait::no, kitty_reach::own_window);

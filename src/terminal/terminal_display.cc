@@ -37,8 +37,9 @@ std::optional<cell_size> console_cell(const console& con) {
 }
 
 terminal_pictures::terminal_pictures(std::optional<cell_size> cell,
-                                     std::function<const plane*()> plane_of)
-    : cell_(cell), plane_of_(std::move(plane_of)) {}
+                                     std::function<const plane*()> plane_of,
+                                     std::function<const std::vector<uint8_t>*()> display_png)
+    : cell_(cell), plane_of_(std::move(plane_of)), display_png_(std::move(display_png)) {}
 
 bool terminal_pictures::visible() {
   if (!visible_) {
@@ -57,7 +58,11 @@ const std::vector<uint8_t>& terminal_pictures::picture(bool margin) {
   if (!slot) {
     slot = terminal_copy{cell_.value_or(plane_cell), margin, {}};
     if (const plane* p = plane_of_ ? plane_of_() : nullptr) {
-      slot->png = encode_terminal_picture(*p, slot->cell, margin);
+      // At the plane's own cells the display file's image data is the picture's.
+      const std::vector<uint8_t>* file =
+          slot->cell == plane_cell && !margin && display_png_ ? display_png_() : nullptr;
+      if (file != nullptr) slot->png = terminal_picture_reusing(*p, *file);
+      if (slot->png.empty()) slot->png = encode_terminal_picture(*p, slot->cell, margin);
     } else {
       failed_ = true;
     }

@@ -51,8 +51,11 @@ std::optional<cell_size> console_cell(const console& con);
 class terminal_pictures {
  public:
   // plane_of gives the plane when a picture is first made from it, or nullptr where it cannot
-  // be had (a display file whose pixels do not decode).
-  terminal_pictures(std::optional<cell_size> cell, std::function<const plane*()> plane_of);
+  // be had (a display file whose pixels do not decode).  display_png, where given, gives a
+  // display file that encode_display_png made of that plane (or nullptr): the picture at the
+  // plane's own cells then takes its image data.
+  terminal_pictures(std::optional<cell_size> cell, std::function<const plane*()> plane_of,
+                    std::function<const std::vector<uint8_t>*()> display_png = {});
 
   // Whether the plane shows anything on a terminal: false for one that is black all over, and
   // for one that cannot be had.
@@ -77,6 +80,7 @@ class terminal_pictures {
  private:
   std::optional<cell_size> cell_;
   std::function<const plane*()> plane_of_;
+  std::function<const std::vector<uint8_t>*()> display_png_;
   std::optional<bool> visible_;
   std::optional<terminal_copy> made_[2];  // without, with the margin
   struct offset_picture {

@@ -79,6 +79,13 @@ std::vector<uint8_t> encode_terminal_picture_at(const plane& p, cell_size cell, 
   return encode_plane_png(p, layout);
 }
 
+std::vector<uint8_t> terminal_picture_reusing(const plane& p,
+                                              const std::vector<uint8_t>& display_png) {
+  plane_png_layout layout;
+  layout.black_clear = true;
+  return encode_plane_png_reusing(p, layout, display_png);
+}
+
 std::vector<uint8_t> encode_terminal_picture(const plane& p, cell_size cell,
                                              bool transparent_margin) {
   return encode_terminal_picture_at(p, cell, 0, 0, transparent_margin);

@@ -51,6 +51,12 @@ bool shows_anything(const plane& p);
 std::vector<uint8_t> encode_terminal_picture(const plane& p, cell_size cell,
                                              bool transparent_margin);
 
+// The same picture at the plane's own cell size without the margin, made from display_png, a
+// display file that encode_display_png made of p: its image data is the picture's, so only the
+// chunks before it are made anew.  Empty where display_png holds no such image data.
+std::vector<uint8_t> terminal_picture_reusing(const plane& p,
+                                              const std::vector<uint8_t>& display_png);
+
 // The same picture after `left` transparent columns and below `top` transparent rows (each at
 // most 256): for a terminal that puts a picture's corner that far from its first cell.  Without
 // the margin unless asked.  It covers `columns` x `rows` cells: a window of fewer than 80x25 gets

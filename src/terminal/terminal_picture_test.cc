@@ -443,5 +443,55 @@ TEST(TerminalPicture, AtThePlanesOwnCellSizeItIsThePlane) {
             encode_terminal_picture(p, plane_cell, false));
 }
 
+// The copy at the plane's own cells made from the display file's image data is, byte for
+// byte, the copy encoded anew: over planes of every kind of palette (black in one slot, in
+// several, in none, in all) and of pixels (patterns, noise in all sixteen slots, one colour), the
+// display off, with and without the painting day and record.
+TEST(TerminalPicture, TheCopyFromTheDisplayFilesImageDataIsTheCopyEncoded) {
+  std::mt19937 random(11);
+  std::vector<std::pair<const char*, plane>> planes;
+  planes.emplace_back("positions", position_plane());
+  plane noise;
+  noise.palette = default_palette;
+  for (uint8_t& v : noise.pixels) v = static_cast<uint8_t>(random() % 16);
+  planes.emplace_back("noise", noise);
+  plane painted;
+  for (int i = 0; i < palette_size; ++i) {
+    painted.palette[i] = i % 3 == 0 ? rgb4{} : rgb4{static_cast<uint8_t>(i), 3, 9};
+  }
+  for (int y = 0; y < screen_height; ++y) {
+    for (int x = 0; x < screen_width; ++x) {
+      uint8_t v = (x + 2 * y) % 8 == 0 ? 1 : 0;
+      if (y % 20 == 0 && x % 2 == 0) v = 2;
+      if (x % 32 == 0 && y % 8 < 5) v = 3;
+      if (x / 8 % 11 == 3 && y / 16 % 3 == 1 && random() % 3 == 0) v = 4;
+      painted.at(x, y) = v;
+    }
+  }
+  planes.emplace_back("patterns, black in several slots", painted);
+  plane no_black = painted;
+  for (rgb4& c : no_black.palette) c.b = 15;
+  no_black.display_on = true;
+  planes.emplace_back("no black slot, display on", no_black);
+  planes.emplace_back("black all over", plane{});
+  plane one_colour;
+  one_colour.palette[0] = rgb4{1, 2, 3};
+  planes.emplace_back("one colour", one_colour);
+  for (const auto& [name, p] : planes) {
+    SCOPED_TRACE(name);
+    const std::vector<uint8_t> encoded = encode_terminal_picture(p, plane_cell, false);
+    EXPECT_EQ(terminal_picture_reusing(p, encode_display_png(p)), encoded);
+    EXPECT_EQ(terminal_picture_reusing(p, encode_display_png(p, "2026-12-30", "mok x\nS 1 2 3\n")),
+              encoded);
+  }
+  // Bytes that hold no such image data give nothing, and the copy is then encoded.
+  const plane& p = planes.front().second;
+  EXPECT_TRUE(terminal_picture_reusing(p, {}).empty());
+  EXPECT_TRUE(terminal_picture_reusing(p, encode_terminal_picture(p, {16, 32}, false)).empty());
+  std::vector<uint8_t> cut = encode_display_png(p);
+  cut.resize(40);
+  EXPECT_TRUE(terminal_picture_reusing(p, cut).empty());
+}
+
 }  // namespace
 }  // namespace mok
