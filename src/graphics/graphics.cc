@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "graphics/font.h"
+#include "os/fresh_pages.h"
 #include "os/run_exit.h"
 
 namespace mok {
@@ -114,6 +115,16 @@ void graphics::closegraph() {
   open_ = false;
 }
 
+plane& graphics::drawing_plane() {
+  // The pixels' pages are fresh from calloc: made at once before the first pixel is drawn, they
+  // cost half what a fault at the first touch of each costs.
+  if (!pixels_made_) {
+    make_pages_now(plane_->pixels.data(), plane_->pixels.size());
+    pixels_made_ = true;
+  }
+  return *plane_;
+}
+
 void graphics::require_open() {
   if (open_) return;
   con_.print(bgi_not_initialized_message);
@@ -150,7 +161,7 @@ void graphics::setlinestyle(int16_t style, uint16_t pattern, int16_t) {
 
 void graphics::line(int x1, int y1, int x2, int y2) {
   require_open();
-  raster(*plane_).line(x1, y1, x2, y2, color_, line_pattern_);
+  raster(drawing_plane()).line(x1, y1, x2, y2, color_, line_pattern_);
 }
 
 void graphics::setfillstyle(int16_t style, int16_t slot) {
@@ -171,7 +182,7 @@ void graphics::setfillpattern(const uint8_t* rows, int16_t slot) {
 void graphics::bar(int left, int top, int right, int bottom) {
   require_open();
   // The pattern's 0 bits paint slot 0: the bar is opaque.
-  raster(*plane_).pattern_bar(left, top, right, bottom, fill_rows_, fill_color_);
+  raster(drawing_plane()).pattern_bar(left, top, right, bottom, fill_rows_, fill_color_);
 }
 
 void graphics::settextstyle(int16_t font, int16_t direction, int16_t) {
@@ -241,7 +252,7 @@ void graphics::outtextxy(int x, int y, const char* text) {
 void graphics::draw_character(const bitmap_1bpp& glyph, bool turned, int64_t left, int64_t top,
                               int64_t cell_w, int64_t cell_h) {
   // The driver draws a character whole or not at all; a blank has no glyph.
-  raster core(*plane_);
+  raster core(drawing_plane());
   if (!core.contains(left, top, cell_w, cell_h) || glyph.rows == nullptr) return;
   const int x = static_cast<int>(left);
   const int y = static_cast<int>(top);

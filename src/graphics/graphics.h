@@ -98,6 +98,8 @@ class graphics {
  private:
   // Ends the run with the library's error unless the system is open.
   void require_open();
+  // The plane, its pixels' pages made (see make_pages_now) the first time something is drawn.
+  plane& drawing_plane();
   // Draws one character whose cell is cell_w by cell_h pixels at (left, top), upright or turned,
   // or leaves it out unless the whole cell is on the screen.
   void draw_character(const bitmap_1bpp& glyph, bool turned, int64_t left, int64_t top,
@@ -114,6 +116,7 @@ class graphics {
   std::unique_ptr<plane, plane_free> plane_;
   bool started_ = false;
   bool open_ = false;
+  bool pixels_made_ = false;
 
   uint8_t color_ = 15;
   uint8_t bkcolor_ = 0;
