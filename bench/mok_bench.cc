@@ -163,6 +163,20 @@ BENCHMARK(BM_TerminalPicture)
     ->Args({16, 32, 1})
     ->Unit(benchmark::kMicrosecond);
 
+// The same copy at the plane's own cells without the margin, made from the display file's image
+// data: only the chunks before it are made.
+void BM_TerminalPictureFromDisplayFile(benchmark::State& state) {
+  console con(-1, null_output(), locale_charset::single_byte);
+  graphics g(con, [] { return true; });
+  run(sample_argc, sample_args, con, g, fixed_date);
+  const std::vector<uint8_t> display = encode_display_png(g.screen());
+  for (auto _ : state) {
+    std::vector<uint8_t> png = terminal_picture_reusing(g.screen(), display);
+    benchmark::DoNotOptimize(png.data());
+  }
+}
+BENCHMARK(BM_TerminalPictureFromDisplayFile)->Unit(benchmark::kMicrosecond);
+
 // The whole run in-process, the display file written to a temporary folder.
 void BM_WholeRun(benchmark::State& state) {
   char dir[] = "/tmp/mok-bench-XXXXXX";
