@@ -23,7 +23,7 @@ enum { max_commands = 16, max_args = 64 };
 
 struct command {
   char* name;
-  int follows;  /* runs right after the one before it */
+  int follows; /* runs right after the one before it */
   char* argv[max_args + 1];
   double* times;
   int timed;
