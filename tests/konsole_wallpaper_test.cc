@@ -506,8 +506,9 @@ TEST_F(KonsoleWallpaperTerminal, AnXtermStartedFromKonsoleGetsNothingOfKonsoles)
 // or more, the size divided by the rows is a cell one pixel too tall, and by row 20 the
 // picture's rows lay 20 pixels below the text's.  mok asks Konsole for its cell there.  Each
 // case is a font and window where that happens (Konsole's zoom adds a point a step: 15 pt is
-// the default 10 pt zoomed in five steps); mok's red rules must lie at one height in every text
-// row the window shows.
+// DejaVu Sans Mono, the usual default, 10 pt zoomed in five steps, named outright: what
+// "Monospace" means depends on the fonts installed); mok's red rules must lie at one height in
+// every text row the window shows.
 TEST_F(KonsoleWallpaperTerminal, ThePicturesRowsAreKonsolesAtLargeFonts) {
   // Wide enough for 80 columns of the larger font.
   if (const std::string why = start({"konsole", "dbus-launch"}, "1280x800x24"); !why.empty()) {
@@ -520,7 +521,8 @@ TEST_F(KonsoleWallpaperTerminal, ThePicturesRowsAreKonsolesAtLargeFonts) {
     int cell_height;  // Konsole's, as it answers
   } cases[] = {
       {"Hack 14 pt", "Hack,14,-1,5,50,0,0,0,0,0", "904x562", 23},
-      {"the default font five steps larger", "Monospace,15,-1,5,50,0,0,0,0,0", "1100x580", 25},
+      {"the default font five steps larger", "DejaVu Sans Mono,15,-1,5,50,0,0,0,0,0", "1100x580",
+       25},
   };
   constexpr rgb red{255, 0, 0};
   for (const auto& c : cases) {
@@ -538,9 +540,12 @@ TEST_F(KonsoleWallpaperTerminal, ThePicturesRowsAreKonsolesAtLargeFonts) {
                "ShowMenuBarByDefault=false\n");
     const std::string script =
         "export MOK_SCREEN=" + quoted(run_dir.file("screen.png")) + "\n" +
-        "python3 -c 'import fcntl, struct, sys, termios; print(*struct.unpack(\"4H\", "
-        "fcntl.ioctl(0, termios.TIOCGWINSZ, bytes(8))))' >" +
-        quoted(run_dir.file("size")) + "\n" + mok_call(run_dir, "/S008 /X0f00") + "\n" +
+        // Konsole may start the shell before the window has its asked-for size: mok runs once
+        // the terminal has it (more than 20 rows), or after 10 s.
+        "for i in $(seq 100); do python3 -c 'import fcntl, struct, sys, termios; "
+        "print(*struct.unpack(\"4H\", fcntl.ioctl(0, termios.TIOCGWINSZ, bytes(8))))' >" +
+        quoted(run_dir.file("size")) + "; [ \"$(cut -d' ' -f1 " + quoted(run_dir.file("size")) +
+        ")\" -gt 20 ] && break; sleep 0.1; done\n" + mok_call(run_dir, "/S008 /X0f00") + "\n" +
         block_row("0") + "\n" + pending_input_command(run_dir.file("typed")) + "\n: >" +
         quoted(run_dir.file("done")) + "\nexec sleep 60\n";
     konsole_run konsole(x, run_dir, {script}, "0", {"-geometry", c.window});
