@@ -55,11 +55,10 @@ fake_kitty::~fake_kitty() {
 std::string fake_kitty::read_messages(int fd) {
   std::string in;
   char buffer[4096];
-  while (in.find("\"data\":\"\"") == std::string::npos &&
-         in.find("\"data\":\"-\"") == std::string::npos &&
-         !((in.find("\"cmd\":\"ls\"") != std::string::npos ||
-            in.find("\"cmd\":\"get-colors\"") != std::string::npos) &&
-           in.find("\x1b\\") != std::string::npos)) {
+  while (
+      in.find("\"data\":\"\"") == std::string::npos &&
+      in.find("\"data\":\"-\"") == std::string::npos &&
+      !(in.find("\"cmd\":\"ls\"") != std::string::npos && in.find("\x1b\\") != std::string::npos)) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n <= 0) break;
     in.append(buffer, static_cast<std::size_t>(n));
@@ -67,28 +66,28 @@ std::string fake_kitty::read_messages(int fd) {
   return in;
 }
 
-std::string kitty_list_of_one(long long window, long long pid) {
+std::string kitty_list_of_one(long long window, long long pid, long long window_pid) {
   if (pid < 0) pid = ::getpid();
   return "[{\"id\": 1, \"platform_window_id\": 0, \"tabs\": [{\"is_active_tab\": true, "
          "\"windows\": [{\"id\": " +
-         std::to_string(window) + ", \"pid\": 1, \"columns\": 80, \"lines\": 25, " +
+         std::to_string(window) + ", \"pid\": " + std::to_string(window_pid) +
+         ", \"columns\": 80, \"lines\": 25, " +
          "\"foreground_processes\": [{\"pid\": " + std::to_string(pid) + "}]}]}]}]";
 }
 
 answering_kitty::answering_kitty(const std::string& path, const std::string& answer,
-                                 const std::string& windows, const std::string& colours)
-    : kitty_(path, [this, answer, windows, colours](int fd) {
+                                 const std::string& windows)
+    : kitty_(path, [this, answer, windows](int fd) {
         const std::string in = fake_kitty::read_messages(fd);
         {
           const std::lock_guard<std::mutex> lock(mutex_);
           received_ += in;
         }
         std::string reply = answer;
-        const bool list = in.find("\"cmd\":\"ls\"") != std::string::npos;
-        if (list || in.find("\"cmd\":\"get-colors\"") != std::string::npos) {
-          // The list and the colours go as a JSON string.
+        if (in.find("\"cmd\":\"ls\"") != std::string::npos) {
+          // The list goes as a JSON string.
           reply = "{\"ok\": true, \"data\": \"";
-          for (const char c : list ? windows : colours) {
+          for (const char c : windows) {
             if (c == '"' || c == '\\') reply += '\\';
             reply += c == '\n' ? std::string("\\n") : std::string(1, c);
           }

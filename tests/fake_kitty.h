@@ -31,19 +31,17 @@ class fake_kitty {
 };
 
 // kitty's list of one OS window (id 1, X window 0) with one window `window` whose foreground
-// process is `pid` (the test's own by default).
-std::string kitty_list_of_one(long long window = 7, long long pid = -1);
+// process is `pid` (the test's own by default), started as process `window_pid`.
+std::string kitty_list_of_one(long long window = 7, long long pid = -1, long long window_pid = 1);
 
 // kitty that reads one image's messages, keeps them, and then gives `answer` (as the body of
 // its reply; nothing when empty).  Asked for its windows first, it lists `windows` (JSON text of
 // kitty's list), by default one OS window whose window 7 has the test among its foreground
-// processes; asked for its colours, it tells `colours` (a line a colour), by default kitty's
-// own light grey text.
+// processes.
 class answering_kitty {
  public:
   answering_kitty(const std::string& path, const std::string& answer,
-                  const std::string& windows = kitty_list_of_one(),
-                  const std::string& colours = "background #000000\nforeground #dddddd");
+                  const std::string& windows = kitty_list_of_one());
   std::string received();
 
  private:

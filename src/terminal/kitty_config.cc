@@ -404,6 +404,7 @@ void kitty_settings::take(const kitty_settings& later) {
   if (later.tab_bar_hidden) tab_bar_hidden = later.tab_bar_hidden;
   if (later.tab_bar_min_tabs) tab_bar_min_tabs = later.tab_bar_min_tabs;
   if (later.tab_bar_margin_height) tab_bar_margin_height = later.tab_bar_margin_height;
+  if (later.foreground) foreground = later.foreground;
 }
 
 kitty_layout kitty_settings::layout() const {
@@ -419,10 +420,16 @@ kitty_layout kitty_settings::layout() const {
   return l;
 }
 
+std::optional<rgb8> kitty_settings::foreground_colour() const {
+  if (!foreground) return kitty_default_foreground;
+  if (foreground->what != kitty_colour::kind::colour) return std::nullopt;
+  return foreground->colour;
+}
+
 bool kitty_settings::operator==(const kitty_settings& o) const {
   return centred == o.centred && tab_bar_top == o.tab_bar_top &&
          tab_bar_hidden == o.tab_bar_hidden && tab_bar_min_tabs == o.tab_bar_min_tabs &&
-         tab_bar_margin_height == o.tab_bar_margin_height;
+         tab_bar_margin_height == o.tab_bar_margin_height && foreground == o.foreground;
 }
 
 kitty_settings read_kitty_setting(const std::string& key, const std::string& value) {
@@ -431,7 +438,10 @@ kitty_settings read_kitty_setting(const std::string& key, const std::string& val
   for (char& c : lower) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
-  if (key == "placement_strategy") {
+  if (key == "foreground") {
+    const kitty_colour c = read_kitty_colour(value);
+    if (c.what != kitty_colour::kind::refused) s.foreground = c;
+  } else if (key == "placement_strategy") {
     // Any other value kitty refuses, keeping the one before.
     if (lower == "center" || lower == "top-left") s.centred = lower == "center";
   } else if (key == "tab_bar_edge") {
@@ -553,10 +563,11 @@ std::string expand_kitty_path(const std::string& value,
   return out;
 }
 
-kitty_placement read_kitty_placement(const std::string& process_folder,
-                                     const std::string& system_conf) {
-  kitty_placement result;
-  const kitty_arguments a = read_kitty_arguments(strings_of(process_folder + "/cmdline"));
+kitty_configuration read_kitty_configuration(const std::string& process_folder,
+                                             const std::string& system_conf) {
+  kitty_configuration result;
+  const std::vector<std::string> cmdline = strings_of(process_folder + "/cmdline");
+  const kitty_arguments a = read_kitty_arguments(cmdline);
   const environment env = environment_of(process_folder + "/environ");
   const kitty_paths paths(process_folder + "/cwd");
   std::vector<std::string> files;
@@ -575,14 +586,16 @@ kitty_placement read_kitty_placement(const std::string& process_folder,
   for (const std::string& f : files) settings.take(reader.file(f));
   settings.take(a.overrides);  // after every file
   result.layout = settings.layout();
+  // Without its command line, neither the files kitty read nor its overrides are known.
+  if (!cmdline.empty()) result.foreground = settings.foreground_colour();
   result.files_read = reader.files_read();
   return result;
 }
 
-kitty_layout read_kitty_layout(long long kitty_pid) {
+kitty_configuration read_kitty_configuration(long long kitty_pid) {
   if (kitty_pid <= 0) return {};
-  return read_kitty_placement("/proc/" + std::to_string(kitty_pid), "/etc/xdg/kitty/kitty.conf")
-      .layout;
+  return read_kitty_configuration("/proc/" + std::to_string(kitty_pid),
+                                  "/etc/xdg/kitty/kitty.conf");
 }
 
 }  // namespace mok

@@ -87,6 +87,11 @@ TEST(KittyConfig, TheConfigurationLines) {
     s.tab_bar_margin_height = std::pair<double, double>{outer, inner};
     return s;
   };
+  const auto foreground = [](kitty_colour c) {
+    kitty_settings s;
+    s.foreground = c;
+    return s;
+  };
   struct test_case {
     const char* line;
     kind what;
@@ -124,6 +129,14 @@ TEST(KittyConfig, TheConfigurationLines) {
       {"include  colours.conf ", kind::include, {}, "colours.conf"},
       {"globinclude themes/*.conf", kind::globinclude, {}, "themes/*.conf"},
       {"envinclude KITTY_CONF_*", kind::envinclude, {}, "KITTY_CONF_*"},
+      {"foreground #222222", kind::setting,
+       foreground({kitty_colour::kind::colour, {0x22, 0x22, 0x22}}), ""},
+      {"foreground   rgb:ff/0/0 ", kind::setting,
+       foreground({kitty_colour::kind::colour, {0xff, 0, 0}}), ""},
+      {"foreground white", kind::setting, foreground({kitty_colour::kind::unknown, {}}), ""},
+      {"foreground #12345", kind::other, {}, ""},  // refused
+      {"foregroundx #222222", kind::other, {}, ""},
+      {"selection_foreground #222222", kind::other, {}, ""},
       {"font_size 12", kind::other, {}, ""},
   };
   for (const test_case& c : cases) {
@@ -181,15 +194,15 @@ class fake_kitty_process {
     }
     testing::write_file(dir_.file(name), at(text));
   }
-  kitty_placement placement(const std::vector<std::string>& args,
-                            const std::vector<std::string>& env) const {
+  kitty_configuration placement(const std::vector<std::string>& args,
+                                const std::vector<std::string>& env) const {
     std::string cmdline;
     for (const std::string& a : args) cmdline += at(a) + '\0';
     std::string environ = at("HOME=@/home") + '\0';
     for (const std::string& e : env) environ += at(e) + '\0';
     testing::write_file(dir_.file("proc/cmdline"), cmdline);
     testing::write_file(dir_.file("proc/environ"), environ);
-    return read_kitty_placement(dir_.file("proc"), dir_.file("system.conf"));
+    return read_kitty_configuration(dir_.file("proc"), dir_.file("system.conf"));
   }
   const testing::temp_dir& dir() const { return dir_; }
 
@@ -354,7 +367,7 @@ TEST(KittyConfig, WhatKittyReads) {
     SCOPED_TRACE(c.what);
     const fake_kitty_process kitty;
     for (const auto& [name, text] : c.files) kitty.write(name, text);
-    const kitty_placement p = kitty.placement(c.args, c.env);
+    const kitty_configuration p = kitty.placement(c.args, c.env);
     EXPECT_EQ(p.layout.centred, c.centred);
     if (c.files_read >= 0) {
       EXPECT_EQ(p.files_read, static_cast<std::size_t>(c.files_read));
@@ -390,6 +403,55 @@ TEST(KittyConfig, TheTabBarAsKittyReadsIt) {
   EXPECT_EQ(l.tab_bar_min_tabs, 2);
   EXPECT_FALSE(l.tab_bar_hidden);
   EXPECT_EQ(l.tab_bar_margin_outer, 0);
+}
+
+// The text colour read as the placement is: kitty's default where nothing sets it, the last line
+// of the files (a theme's include where it stands) under the command line's last override; a
+// value kitty refuses sets nothing, one mok cannot tell leaves the colour unknown.
+TEST(KittyConfig, TheForegroundAsKittyReadsIt) {
+  const std::string conf = "home/.config/kitty/kitty.conf";
+  const std::string theme = "home/.config/kitty/current-theme.conf";
+  const rgb8 dark{0x22, 0x22, 0x22}, red{0xff, 0, 0}, theirs{0x4c, 0x4f, 0x69};
+  // What `kitty +kitten themes` leaves: its file, and a block in kitty.conf that includes it.
+  const std::string themed =
+      "foreground #222222\n# BEGIN_KITTY_THEME\n# Catppuccin-Latte\n"
+      "include current-theme.conf\n# END_KITTY_THEME\n";
+  struct test_case {
+    const char* what;
+    std::string conf;  // kitty.conf, "" for none
+    std::vector<std::string> args;
+    std::optional<rgb8> foreground;
+  };
+  const test_case cases[] = {
+      {"no file: kitty's default", "", {"kitty"}, kitty_default_foreground},
+      {"no line: kitty's default", "font_size 12\n", {"kitty"}, kitty_default_foreground},
+      {"kitty.conf's", "foreground #222222\n", {"kitty"}, dark},
+      {"the last line", "foreground #ff0000\nforeground #222222\n", {"kitty"}, dark},
+      {"a theme's include", themed, {"kitty"}, theirs},
+      {"a line after the include", themed + "foreground #ff0000\n", {"kitty"}, red},
+      {"a refused value keeps the one before",
+       "foreground #222222\nforeground #12345\n",
+       {"kitty"},
+       dark},
+      {"a name is not known", "foreground #222222\nforeground white\n", {"kitty"}, std::nullopt},
+      {"a colour after a name", "foreground white\nforeground #222222\n", {"kitty"}, dark},
+      {"-o over every file", themed, {"kitty", "-o", "foreground=#ff0000"}, red},
+      {"the last -o", "", {"kitty", "-o", "foreground=#ff0000", "-o", "foreground #222222"}, dark},
+      {"-o of a name", themed, {"kitty", "-o", "foreground=white"}, std::nullopt},
+      {"--config NONE", themed, {"kitty", "--config", "NONE"}, kitty_default_foreground},
+      {"--config NONE and -o",
+       themed,
+       {"kitty", "--config", "NONE", "-o", "foreground=#222222"},
+       dark},
+      {"a command line that could not be read", themed, {}, std::nullopt},
+  };
+  for (const test_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fake_kitty_process kitty;
+    if (!c.conf.empty()) kitty.write(conf, c.conf);
+    kitty.write(theme, "background #eff1f5\nforeground #4c4f69\n");
+    EXPECT_EQ(kitty.placement(c.args, {}).foreground, c.foreground);
+  }
 }
 
 // A terminal and a FIFO named as configuration files hold bytes that are not the reader's: they
@@ -447,7 +509,7 @@ TEST(KittyConfig, NoDeviceOrFifoIsRead) {
       ASSERT_EQ(::write(fifo, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
     }
     kitty.write(conf, text);
-    const kitty_placement p = kitty.placement(args, {});
+    const kitty_configuration p = kitty.placement(args, {});
     EXPECT_TRUE(p.layout.centred);
     // Still there, each case alone.
     EXPECT_EQ(waiting(terminal), static_cast<int>(typed.size())) << "the terminal's input";

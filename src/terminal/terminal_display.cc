@@ -7,8 +7,8 @@
 #include <exception>
 #include <optional>
 
-#include "terminal/kitty_colours.h"
 #include "os/terminal_query.h"
+#include "terminal/kitty_colours.h"
 #include "terminal/kitty_config.h"
 #include "terminal/kitty_socket.h"
 #include "terminal/kitty_windows.h"
@@ -110,15 +110,12 @@ std::optional<rgb8> terminal_pictures::opaque_background() {
   // Each 4-bit intensity v is 17 v on eight bits, as the picture is drawn.
   const rgb4 c = p->palette[0];
   return rgb8{static_cast<uint8_t>(17 * (c.r & 15)), static_cast<uint8_t>(17 * (c.g & 15)),
-             static_cast<uint8_t>(17 * (c.b & 15))};
+              static_cast<uint8_t>(17 * (c.b & 15))};
 }
 
 namespace {
 
 enum class socket_result { accepted, not_its_window, no_answer };
-
-// kitty 0.26.5 tells its colours in some 9 KB.
-constexpr std::size_t max_colours_answer = std::size_t{64} * 1024;
 
 // An OS window the background goes to: one window of it to match, where its cells start, and
 // how many whole cells it has, after which nothing is drawn.
@@ -166,12 +163,14 @@ std::optional<unsigned long long> number_of(const std::string& s) {
 // them at the corner, they start there, or below a tab bar at the top that shows with one tab.
 // Nothing where only kitty's list tells: inside tmux (the console is a pane of tmux's), another
 // user's kitty, a /proc that cannot be read, a window whose cells do not fill its OS window, or
-// a bar at the top that shows with some tabs and not with others.
+// a bar at the top that shows with some tabs and not with others.  Once that kitty is known,
+// its configuration is read into `config`.
 std::optional<socket_target> own_window_unlisted(console& con, bool display_on,
                                                  const terminal_env& env, const terminal_plan& plan,
                                                  const kitty_connection& kitty,
                                                  std::chrono::milliseconds x_limit,
-                                                 terminal_waits& waits) {
+                                                 terminal_waits& waits,
+                                                 std::optional<kitty_configuration>& config) {
   if (!env.tmux.empty()) return std::nullopt;
   const std::optional<kitty_connection::peer> peer = kitty.listener();
   // The console is mostly /dev/tty, which stands for the controlling terminal.
@@ -183,8 +182,9 @@ std::optional<socket_target> own_window_unlisted(console& con, bool display_on,
     return std::nullopt;
   }
   socket_target own{plan.window_match, {}};
+  config = read_kitty_configuration(peer->pid);
   if (!display_on) return own;
-  const kitty_layout layout = read_kitty_layout(peer->pid);
+  const kitty_layout layout = config->layout;
   if (!layout.centred) {
     if (!layout.tab_bar_top || layout.tab_bar_hidden) return own;
     const std::optional<cell_size> cell = console_cell(con);
@@ -216,10 +216,11 @@ std::optional<socket_target> own_window_unlisted(console& con, bool display_on,
 }
 
 // The OS windows `reach` names from kitty's list, asked over `kitty`, once it lists the console as
-// one of its windows.
+// one of its windows; kitty's configuration read into `config` where its process is known.
 socket_result listed_targets(console& con, bool display_on, const terminal_env& env,
                              kitty_connection& kitty, kitty_wait wait, kitty_reach reach,
-                             std::vector<socket_target>& targets, terminal_waits& waits) {
+                             std::vector<socket_target>& targets, terminal_waits& waits,
+                             std::optional<kitty_configuration>& config) {
   // Inside tmux the console is a pane; the terminals it shows on are those of the clients
   // attached to its session.  With none, no terminal shows it: kitty is not even asked.
   console_identity console;
@@ -257,10 +258,13 @@ socket_result listed_targets(console& con, bool display_on, const terminal_env& 
   // from each OS window's size; kitty is the parent of the processes it starts in its windows.
   std::vector<std::optional<pixel_size>> sizes(reached.size());
   kitty_layout layout;
+  const std::optional<long long> kitty_pid = parent_process((*windows)[own].windows.front().pid);
+  if (kitty_pid) {
+    config = read_kitty_configuration(*kitty_pid);
+    layout = config->layout;
+  }
   if (display_on) {
-    const std::optional<long long> kitty = parent_process((*windows)[own].windows.front().pid);
-    if (kitty) layout = read_kitty_layout(*kitty);
-    if (kitty && layout.centred) {
+    if (kitty_pid && layout.centred) {
       const std::chrono::milliseconds limit =
           wait == kitty_wait::for_answer ? x_answer_limit : x_unanswered_answer_limit;
       const x_window_reply x = x_window_sizes(env.x_display, ids, limit);
@@ -287,9 +291,9 @@ socket_result listed_targets(console& con, bool display_on, const terminal_env& 
 socket_result show_over_socket(console& con, bool display_on, terminal_pictures& pictures,
                                const terminal_env& env, const terminal_plan& plan, kitty_wait wait,
                                kitty_reach reach, terminal_waits& waits) {
-  std::optional<kitty_connection> first(std::in_place, plan.socket_address);
-  kitty_connection& kitty = *first;
+  kitty_connection kitty(plan.socket_address);
   if (!kitty.connected()) return socket_result::no_answer;
+  std::optional<kitty_configuration> config;
   std::vector<socket_target> targets;
   // The console's own window can often be told from what Linux says of kitty, saving the list's
   // round trip (a turn of kitty's loop); every OS window only the list names.
@@ -297,7 +301,7 @@ socket_result show_over_socket(console& con, bool display_on, terminal_pictures&
   if (reach == kitty_reach::own_window)
     own = own_window_unlisted(
         con, display_on, env, plan, kitty,
-        wait == kitty_wait::for_answer ? x_answer_limit : x_unanswered_answer_limit, waits);
+        wait == kitty_wait::for_answer ? x_answer_limit : x_unanswered_answer_limit, waits, config);
   if (own) {
     targets.push_back(*own);
     if (const std::optional<console::window_size> cells = con.terminal_size()) {
@@ -307,31 +311,16 @@ socket_result show_over_socket(console& con, bool display_on, terminal_pictures&
       }
     }
   } else if (const socket_result r =
-                 listed_targets(con, display_on, env, kitty, wait, reach, targets, waits);
+                 listed_targets(con, display_on, env, kitty, wait, reach, targets, waits, config);
              r != socket_result::accepted) {
     return r;
   }
 
-  // The text over the picture: the foreground of kitty's configuration where it is readable on
-  // the picture's background colour, else one that is; the configuration's again where the
-  // picture shows kitty's own background.  A kitty that does not tell it in time counts as one
-  // that does not answer, as for its list, so that the run waits no longer than that.
-  const std::chrono::milliseconds colour_limit =
-      wait == kitty_wait::for_answer ? kitty_list_limit : kitty_unanswered_list_limit;
-  std::optional<rgb8> users;
-  {
-    // kitty answers one question a connection, and the first, where the list did not use it
-    // up, is closed before another is asked: each then goes the same way, one at a time.
-    first.reset();
-    kitty_connection ask(plan.socket_address);
-    const std::optional<std::string> got =
-        ask.answer(kitty_configured_colours_message(), colour_limit, max_colours_answer);
-    if (ask.waited_out()) {
-      waits.kitty = colour_limit;
-      return socket_result::no_answer;
-    }
-    if (got) users = read_kitty_foreground(*got);
-  }
+  // The text over the picture: the foreground of kitty's configuration, read from its files as
+  // kitty reads them (asking kitty would cost a round trip, a turn of its loop, at every shell
+  // start), where it is readable on the picture's background colour, else one that is; the
+  // configuration's again where the picture shows kitty's own background.
+  const std::optional<rgb8> users = config ? config->foreground : std::nullopt;
   std::optional<rgb8> text = users;
   if (display_on) {
     const std::optional<rgb4> background = pictures.background();
@@ -365,7 +354,11 @@ socket_result show_over_socket(console& con, bool display_on, terminal_pictures&
     messages += kitty_background_messages(background, match, id + "-" + std::to_string(i),
                                           !(answer && last));
   }
-  kitty_connection sending(plan.socket_address);
+  // The list, where it was asked for, used up the first connection: kitty answers a command
+  // that is one message and closes.
+  std::optional<kitty_connection> second;
+  if (!own) second.emplace(plan.socket_address);
+  kitty_connection& sending = own ? kitty : *second;
   const kitty_answer got = sending.request(messages, kitty_answer_limit, answer);
   if (sending.waited_out()) waits.kitty = kitty_answer_limit;
   if (got != kitty_answer::accepted) return socket_result::no_answer;

@@ -5,11 +5,13 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -328,18 +330,65 @@ TEST(TerminalDisplay, APictureBlackAllOverIsTakenAway) {
   EXPECT_EQ(cells.terminal, kitty_delete_picture());
 }
 
+// A process named and started as kitty, for what mok reads of kitty's /proc: a shell whose
+// command line kitty would read as a configuration file that is not there (-c) and `overrides`
+// (each after -o), with a child of its own, as kitty's window's shell is.  Both stopped at the
+// end.
+class kitty_like_process {
+ public:
+  explicit kitty_like_process(const std::vector<std::string>& overrides) {
+    int out[2];
+    EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    std::vector<std::string> args = {"kitty", "-c", "sleep 60 & echo $!; wait"};
+    for (const std::string& o : overrides) args.insert(args.end(), {"-o", o});
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    char home[] = "HOME=/nonexistent";
+    char* envp[] = {home, nullptr};
+    kitty_ = ::fork();
+    if (kitty_ == 0) {
+      ::dup2(out[1], 1);
+      ::execve("/bin/sh", argv.data(), envp);
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    std::string line;
+    char c;
+    while (line.find('\n') == std::string::npos && ::read(out[0], &c, 1) == 1) line += c;
+    ::close(out[0]);
+    child_ = std::atoll(line.c_str());
+  }
+  ~kitty_like_process() {
+    for (const pid_t p : {static_cast<pid_t>(child_), kitty_}) {
+      if (p > 0) ::kill(p, SIGKILL);
+    }
+    if (kitty_ > 0) ::waitpid(kitty_, nullptr, 0);
+  }
+  kitty_like_process(const kitty_like_process&) = delete;
+  kitty_like_process& operator=(const kitty_like_process&) = delete;
+
+  // The window's process, whose parent kitty is.
+  long long child() const { return child_; }
+
+ private:
+  pid_t kitty_ = -1;
+  long long child_ = -1;
+};
+
 // kitty's text colour goes over its socket, with the picture, to every window the picture goes
-// to: the foreground of kitty's configuration where it is readable on the picture's background
-// colour, else the machine's white or black; the configuration's again where kitty's own
-// background shows.  The console then gets the background colour alone.
+// to: the foreground of kitty's configuration, as its command line and files give it and not
+// asked of kitty, where it is readable on the picture's background colour, else the machine's
+// white or black; the configuration's again where kitty's own background shows.  The console
+// then gets the background colour alone.
 TEST(TerminalDisplay, KittysTextColourOverItsSocket) {
   const rgb4 dark_blue{0, 0, 8}, light{15, 15, 14}, black{};
-  const std::string grey = "background #000000\nforeground #dddddd";
+  const std::vector<std::string> grey;  // kitty's default
   struct test_case {
     const char* name;
     bool display_on;
     rgb4 background;
-    std::string colours;  // what kitty tells of its configuration
+    std::vector<std::string> overrides;  // kitty's -o
     kitty_reach reach;
     std::string socket;    // the text colour's part of the message, "" for none
     std::string terminal;  // what the console gets after the picture
@@ -351,24 +400,47 @@ TEST(TerminalDisplay, KittysTextColourOverItsSocket) {
        "\"foreground\":14540253}," + all, set_default_background(dark_blue)},
       {"the user's own, unreadable", true, light, grey, kitty_reach::every_window,
        "\"foreground\":0}," + all, set_default_background(light)},
-      {"the user's own black, readable", true, light, "foreground #000000",
-       kitty_reach::every_window, "\"foreground\":0}," + all, set_default_background(light)},
-      {"the user's not told", true, dark_blue, "background #000000", kitty_reach::every_window,
-       "\"foreground\":16777215}," + all, set_default_background(dark_blue)},
-      {"a black background: the user's again", true, black, grey, kitty_reach::every_window,
-       "\"foreground\":14540253}," + all, reset_default_background()},
+      {"the user's own dark grey, readable",
+       true,
+       light,
+       {"foreground=#222222"},
+       kitty_reach::every_window,
+       "\"foreground\":2236962}," + all,
+       set_default_background(light)},
+      {"the user's not known",
+       true,
+       dark_blue,
+       {"foreground=white"},
+       kitty_reach::every_window,
+       "\"foreground\":16777215}," + all,
+       set_default_background(dark_blue)},
+      {"a black background: the user's again",
+       true,
+       black,
+       {"foreground=#222222"},
+       kitty_reach::every_window,
+       "\"foreground\":2236962}," + all,
+       reset_default_background()},
       {"the display off: the user's again", false, dark_blue, grey, kitty_reach::every_window,
        "\"foreground\":14540253}," + all, reset_default_background()},
-      {"the display off, the user's not told", false, dark_blue, "", kitty_reach::every_window, "",
+      {"the display off, the user's not known",
+       false,
+       dark_blue,
+       {"foreground=white"},
+       kitty_reach::every_window,
+       "",
        reset_default_background() + reset_default_foreground()},
       {"--show: the console's own window", true, light, grey, kitty_reach::own_window,
        "\"foreground\":0}," + own, set_default_background(light)},
   };
   for (const test_case& c : cases) {
     SCOPED_TRACE(c.name);
+    const kitty_like_process kitty_process(c.overrides);
+    ASSERT_GT(kitty_process.child(), 0);
     const testing::temp_dir dir;
     const std::string path = dir.file("kitty-7");
-    testing::answering_kitty kitty(path, "{\"ok\": true}", testing::kitty_list_of_one(), c.colours);
+    testing::answering_kitty kitty(path, "{\"ok\": true}",
+                                   testing::kitty_list_of_one(7, -1, kitty_process.child()));
     terminal_env env = kitty_env();
     env.kitty_listen_on = "unix:" + path;
     plane p = grid_plane(c.display_on);
@@ -383,11 +455,12 @@ TEST(TerminalDisplay, KittysTextColourOverItsSocket) {
       show_background_colour(con, p.display_on, c.background, env, waits.kitty_text_colour);
     }
     const std::string socket = kitty.received();
-    EXPECT_NE(socket.find("\"cmd\":\"get-colors\""), std::string::npos);
+    EXPECT_EQ(socket.find("\"cmd\":\"get-colors\""), std::string::npos) << "kitty is not asked";
     const std::size_t set = socket.find("\"cmd\":\"set-colors\"");
     if (c.socket.empty()) {
       EXPECT_EQ(set, std::string::npos);
     } else {
+      ASSERT_NE(set, std::string::npos);
       EXPECT_NE(socket.find(c.socket, set), std::string::npos) << socket.substr(set, 200);
       // Before the picture, without an answer of its own.
       EXPECT_LT(set, socket.find("set-background-image"));

@@ -86,13 +86,6 @@ double relative_luminance(rgb8 c) {
   return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
 }
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 }  // namespace
 
 rgb8 rgb8_of(rgb4 c) {
@@ -128,17 +121,6 @@ std::string set_default_foreground(rgb8 colour) {
 
 std::string reset_default_foreground() {
   return "\x1b]110\x1b\\";
-}
-
-std::optional<rgb8> read_hex_colour(const std::string& text) {
-  if (text.size() != 7 || text[0] != '#') return std::nullopt;
-  uint8_t v[3];
-  for (int i = 0; i < 3; ++i) {
-    const int high = hex_digit(text[1 + 2 * i]), low = hex_digit(text[2 + 2 * i]);
-    if (high < 0 || low < 0) return std::nullopt;
-    v[i] = static_cast<uint8_t>(high * 16 + low);
-  }
-  return rgb8{v[0], v[1], v[2]};
 }
 
 }  // namespace mok

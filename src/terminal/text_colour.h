@@ -38,7 +38,4 @@ std::optional<rgb8> text_colour_to_set(rgb8 background, std::optional<rgb8> user
 std::string set_default_foreground(rgb8 colour);
 std::string reset_default_foreground();
 
-// A colour as kitty and X write it: "#rrggbb"; nothing for anything else.
-std::optional<rgb8> read_hex_colour(const std::string& text);
-
 }  // namespace mok

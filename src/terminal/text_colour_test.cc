@@ -95,12 +95,5 @@ TEST(TextColour, TheBytesSent) {
   EXPECT_EQ(reset_default_foreground(), "\x1b]110\x1b\\");
 }
 
-TEST(TextColour, ReadsKittysHexColours) {
-  EXPECT_EQ(read_hex_colour("#dDeE0f"), (rgb8{0xdd, 0xee, 0x0f}));
-  for (const char* bad : {"", "#", "#12345", "#1234567", "123456 ", "#12345g", "rgb:1/2/3"}) {
-    EXPECT_EQ(read_hex_colour(bad), std::nullopt) << bad;
-  }
-}
-
 }  // namespace
 }  // namespace mok
