@@ -123,8 +123,8 @@ indexed_png image_header(const plane& p, const plane_png_layout& layout,
                          const std::vector<int>& key, int& clear) {
   const int margin = layout.transparent_margin ? 1 : 0;
   indexed_png image;
-  image.width = layout.left + layout.columns * layout.cell.width + margin;
-  image.height = layout.top + layout.rows * layout.cell.height + margin;
+  image.width = std::max(layout.left + layout.columns * layout.cell.width + margin, layout.width);
+  image.height = std::max(layout.top + layout.rows * layout.cell.height + margin, layout.height);
   image.palette = png_palette_of(p);
   image.bit_depth = 4;
   image.text_key = layout.text_key;
@@ -139,7 +139,9 @@ indexed_png image_header(const plane& p, const plane_png_layout& layout,
     }
   }
   clear = 0;
-  if (layout.transparent_margin || layout.left > 0 || layout.top > 0) {
+  if (layout.transparent_margin || layout.left > 0 || layout.top > 0 ||
+      image.width > layout.left + layout.columns * layout.cell.width ||
+      image.height > layout.top + layout.rows * layout.cell.height) {
     // A black slot is transparent already; else a slot no pixel uses becomes the transparent
     // one, so the image keeps four bits a pixel; only a plane that uses all sixteen needs a
     // seventeenth entry and eight bits.
@@ -154,6 +156,13 @@ indexed_png image_header(const plane& p, const plane_png_layout& layout,
     // Never shorter: black slots after the clear one stay transparent.
     image.alpha.resize(std::max(image.alpha.size(), static_cast<std::size_t>(clear) + 1), 255);
     image.alpha[clear] = 0;
+  }
+  if (layout.clear_as != nullptr) {
+    for (std::size_t slot = 0; slot < image.alpha.size(); ++slot) {
+      if (image.alpha[slot] != 0) continue;
+      image.palette[slot] = *layout.clear_as;
+      image.alpha[slot] = 255;
+    }
   }
   return image;
 }
@@ -171,6 +180,8 @@ class row_packer {
         left_(layout.left),
         columns_(layout.columns),
         margin_(layout.transparent_margin),
+        wider_(image.width > layout.left + layout.columns * layout.cell.width +
+                                 (layout.transparent_margin ? 1 : 0)),
         clear_(static_cast<uint8_t>(clear)),
         row_size_(1 + (static_cast<std::size_t>(image.width) * image.bit_depth + 7) / 8),
         // The margin's column reads a slot past the plane row, which holds the transparent index,
@@ -215,7 +226,7 @@ class row_packer {
     uint8_t* out = bytes.data() + 1;
     if (bit_depth_ == 8) {
       for (int x = 0; x < width_; ++x) out[x] = source_[source_x_[x]];
-    } else if (left_ > 0 || cell_width_ % 2 != 0 || columns_ != text_columns) {
+    } else if (left_ > 0 || cell_width_ % 2 != 0 || columns_ != text_columns || wider_) {
       pack_by_map(out);
     } else if (cell_width_ % 16 == 0) {
       pack_whole_bytes(out);
@@ -285,6 +296,7 @@ class row_packer {
   const int left_;
   const int columns_;
   const bool margin_;
+  const bool wider_;  // transparent columns beyond the cells besides the margin's
   const uint8_t clear_;
   const std::size_t row_size_;
   std::vector<int> source_x_;
@@ -449,6 +461,10 @@ std::vector<uint8_t> encode_plane_png(const plane& p, plane_png_layout layout, b
   layout.top = std::clamp(layout.top, 0, max_cell_offset);
   layout.columns = std::clamp(layout.columns, 1, max_columns);
   layout.rows = std::clamp(layout.rows, 1, max_rows);
+  layout.width = std::clamp(layout.width, 0,
+                            2 * max_cell_offset + layout.columns * layout.cell.width + 1);
+  layout.height = std::clamp(layout.height, 0,
+                             2 * max_cell_offset + layout.rows * layout.cell.height + 1);
 
   // Rows that look alike make the same image rows, so each distinct one is packed and summed
   // once.

@@ -59,6 +59,13 @@ struct plane_png_layout {
   // after the last whole one, and those beyond it are filled with slot 0, the background colour.
   int columns = 80;
   int rows = 25;
+  // The image at least this wide and tall, transparent beyond the cells (0: as the cells make it).
+  int width = 0;
+  int height = 0;
+  // Where given, what would be transparent (black slots with black_clear, the columns and rows
+  // beyond the cells) is opaque in this colour instead: for a terminal that draws transparent
+  // pixels black rather than its own background.
+  const png_rgb* clear_as = nullptr;
   // One uncompressed tEXt chunk before the image data, where given.
   const char* text_key = nullptr;
   const char* text_value = nullptr;

@@ -101,6 +101,7 @@ outside_world read_outside_world(bool with_settings) {
   w.terminal.sty = value_of("STY");
   w.terminal.mlterm = value_of("MLTERM");
   w.terminal.terminology = value_of("TERMINOLOGY");
+  w.terminal.home = value_of("HOME");
   w.terminal.konsole = read_konsole_env();
   if (with_settings) w.settings = find_settings();
   w.today = mok::local_now();

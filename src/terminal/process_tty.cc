@@ -173,9 +173,6 @@ namespace {
 
 // A process's own name is at most 15 bytes and a line end.
 constexpr std::size_t max_comm = 64;
-// Ancestors looked at, at most: a terminal's tab starts a shell, which starts mok, often through
-// a few more (a script, sudo -u, an editor's shell).
-constexpr int max_ancestors = 64;
 // Processes looked at by a search of all, at most: far more than a desktop runs.
 constexpr int max_processes = 100000;
 
@@ -224,6 +221,38 @@ bool named_process_holds_master(const std::vector<std::string>& names,
   }
   ::closedir(dir);
   return held;
+}
+
+}  // namespace mok
+
+namespace mok {
+
+std::optional<unsigned> console_pts(std::optional<uint64_t> device) {
+  if (device && *device == makedev(5, 0)) device = controlling_tty(::getpid());
+  return device ? pts_index(*device) : std::nullopt;
+}
+
+std::optional<unsigned> process_owner(long long pid) {
+  struct stat st {};
+  if (pid <= 0 || ::stat(("/proc/" + std::to_string(pid)).c_str(), &st) != 0) return std::nullopt;
+  return st.st_uid;
+}
+
+std::string process_name(long long pid) {
+  if (pid <= 0) return "";
+  std::string name = proc_file("/proc/" + std::to_string(pid) + "/comm", 64);
+  if (!name.empty() && name.back() == '\n') name.pop_back();
+  return name;
+}
+
+std::optional<long long> terminal_ancestor(long long pid, unsigned index) {
+  for (int up = 0; up < max_ancestors; ++up) {
+    const std::optional<long long> parent = parent_process(pid);
+    if (!parent || *parent <= 1) return std::nullopt;
+    pid = *parent;
+    if (process_owner(pid) == ::geteuid() && holds_pty_master("/proc", pid, index)) return pid;
+  }
+  return std::nullopt;
 }
 
 }  // namespace mok

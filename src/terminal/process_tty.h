@@ -46,3 +46,25 @@ bool named_process_holds_master(const std::vector<std::string>& names,
                                 bool everywhere);
 
 }  // namespace mok
+
+namespace mok {
+
+// The index N of the console's terminal /dev/pts/N, from its device number (where it is
+// /dev/tty, which stands for the controlling terminal, that of this process), or nothing.
+std::optional<unsigned> console_pts(std::optional<uint64_t> device);
+
+// The owner of a process (its /proc folder's), or nothing.
+std::optional<unsigned> process_owner(long long pid);
+
+// A process's name as the kernel keeps it (/proc/PID/comm, at most 15 bytes), or "".
+std::string process_name(long long pid);
+
+// The nearest of the process's ancestors (its parent first, at most max_ancestors up) of this
+// user that holds the master side of /dev/pts/N: the terminal the process was started in,
+// where nothing stood between (no ssh, no multiplexer).  Nothing where there is none.  A
+// terminal's tab starts a shell, which starts mok, often through a few more (a script, sudo -u,
+// an editor's shell): max_ancestors is far more.
+constexpr int max_ancestors = 64;
+std::optional<long long> terminal_ancestor(long long pid, unsigned index);
+
+}  // namespace mok

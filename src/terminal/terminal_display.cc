@@ -12,9 +12,11 @@
 #include "terminal/kitty_config.h"
 #include "terminal/kitty_socket.h"
 #include "terminal/kitty_windows.h"
+#include "terminal/mlterm/mlterm_way.h"
 #include "terminal/process_tty.h"
 #include "terminal/terminal_picture.h"
 #include "terminal/text_colour.h"
+#include "terminal/urxvt/urxvt_way.h"
 #include "terminal/x_window.h"
 
 namespace mok {
@@ -68,6 +70,12 @@ const std::vector<uint8_t>& terminal_pictures::picture(bool margin) {
     }
   }
   return slot->png;
+}
+
+const plane* terminal_pictures::source() {
+  const plane* p = plane_of_ ? plane_of_() : nullptr;
+  if (p == nullptr) failed_ = true;
+  return p;
 }
 
 std::optional<rgb4> terminal_pictures::background() {
@@ -425,6 +433,42 @@ terminal_env checked_env(console& con, const terminal_env& env) {
   return without;
 }
 
+// rxvt-unicode's picture, where the console proves to be in one: its background colour first,
+// which rxvt-unicode lays beneath the picture's transparent pixels when it takes the picture (a
+// colour set after leaves the old one there).
+std::string urxvt_bytes(console& con, bool display_on, terminal_pictures& pictures,
+                        const terminal_env& env) {
+  urxvt_env u{env.term,      env.tmux, env.tmux_pane, env.x_display, env.x_window_id,
+              env.konsole.state_folder.empty() ? "" : env.konsole.state_folder + "/urxvt",
+              env.choice == "urxvt"};
+  const std::optional<urxvt_place> place = urxvt_applies(u, con);
+  if (!place) return "";
+  const plane* p = display_on ? pictures.source() : nullptr;
+  if (display_on && p == nullptr) return "";
+  show_background_colour(con, display_on, p ? p->palette[0] : rgb4{}, env);
+  if (!display_on) return urxvt_remove(u).value_or("");
+  const std::vector<uint8_t>& picture = pictures.picture_at(place->left, place->top);
+  return picture.empty() ? "" : urxvt_show(u, picture).value_or("");
+}
+
+// mlterm's wall picture, where the console proves to be in one.
+std::string mlterm_bytes(console& con, bool display_on, terminal_pictures& pictures,
+                         const terminal_env& env) {
+  mlterm_env m{env.term,
+               env.mlterm,
+               env.tmux,
+               env.x_display,
+               env.x_window_id,
+               env.home,
+               env.konsole.state_folder.empty() ? "" : env.konsole.state_folder + "/mlterm",
+               env.choice == "mlterm"};
+  const std::optional<mlterm_place> place = mlterm_applies(m, con);
+  if (!place) return "";
+  if (!display_on) return mlterm_remove();
+  const plane* p = pictures.source();
+  return p ? mlterm_show(m, mlterm_picture(*p, *place)).value_or("") : "";
+}
+
 }  // namespace
 
 terminal_waits show_on_terminal(console& con, bool display_on, terminal_pictures& pictures,
@@ -497,6 +541,12 @@ terminal_waits show_on_terminal(console& con, bool display_on, terminal_pictures
   }
   switch (way) {
     case terminal_way::konsole_wallpaper:
+      break;
+    case terminal_way::urxvt:
+      bytes = urxvt_bytes(con, display_on, pictures, env);
+      break;
+    case terminal_way::mlterm:
+      bytes = mlterm_bytes(con, display_on, pictures, env);
       break;
     case terminal_way::none:
       // Inside tmux a placement sent through by MOK_TERMINAL_GRAPHICS=cells stays until taken

@@ -75,6 +75,9 @@ class terminal_pictures {
   std::optional<rgb8> opaque_background();
   // From now on the pictures are made at this cell size (the terminal's own, where it told).
   void use_cell(cell_size cell);
+  // The plane itself, for a terminal whose picture is laid out its own way; nullptr where it
+  // cannot be had.
+  const plane* source();
   bool failed() const { return failed_; }
 
  private:

@@ -83,9 +83,13 @@ terminal_plan choose_terminal_plan(const terminal_env& env, bool console_is_term
   if (env.choice == "none") return plan;
   const bool tmux = inside_tmux(env);
   const bool screen = inside_screen(env);
-  if (env.choice == "cells" || env.choice == "kitty" || env.choice == "background") {
+  if (env.choice == "cells" || env.choice == "kitty" || env.choice == "background" ||
+      env.choice == "urxvt" || env.choice == "mlterm") {
     if (screen) return plan;
-    plan.way = env.choice == "background" ? terminal_way::background : terminal_way::cells;
+    plan.way = env.choice == "background" ? terminal_way::background
+               : env.choice == "urxvt"    ? terminal_way::urxvt
+               : env.choice == "mlterm"   ? terminal_way::mlterm
+                                          : terminal_way::cells;
     plan.tmux_passthrough = tmux;
     return plan;
   }
@@ -99,6 +103,12 @@ terminal_plan choose_terminal_plan(const terminal_env& env, bool console_is_term
     plan.tmux_passthrough = tmux;
   } else if (console_is_terminal && !tmux && !screen && speaks_kitty_graphics(env)) {
     plan.way = terminal_way::cells;
+  } else if (console_is_terminal && !screen &&
+             (tmux ? !env.x_window_id.empty() : starts_with(env.term, "rxvt-unicode"))) {
+    plan.way = terminal_way::urxvt;
+  } else if (console_is_terminal && !tmux && !screen && !env.mlterm.empty() &&
+             starts_with(env.term, "mlterm")) {
+    plan.way = terminal_way::mlterm;
   }
   // Nothing goes over tmux unasked, but taking away what an earlier run sent through it.
   plan.tmux_passthrough = tmux && !screen && console_is_terminal;

@@ -31,13 +31,16 @@ struct terminal_env {
   std::string sty;              // STY: GNU screen
   std::string mlterm;           // MLTERM: mlterm's version
   std::string terminology;      // TERMINOLOGY: set by Terminology
+  std::string home;             // HOME: mlterm's settings
   konsole_env konsole;          // Konsole's folders and the console's session in it
 };
 
 // What goes over the terminal itself.
 // konsole_wallpaper: the wallpaper of a colour scheme written for it (see konsole_scheme.h), else
 // the cell placement outside tmux.
-enum class terminal_way { none, cells, background, konsole_wallpaper };
+// urxvt, mlterm: their own background pictures (terminal/urxvt/, terminal/mlterm/), where the
+// terminal proves to be that one.
+enum class terminal_way { none, cells, background, konsole_wallpaper, urxvt, mlterm };
 
 struct terminal_plan {
   // First, kitty's window background over its socket; where kitty does not accept it, `way`.
@@ -60,7 +63,11 @@ struct terminal_plan {
 // - background: the window background over the terminal itself (kitty with
 //   allow_remote_control yes), asking for no answer;
 // - cells (or kitty, its older name): the cell placement;
+// - urxvt, mlterm: rxvt-unicode's or mlterm's background picture, whatever the terminal;
 // - none: nothing.
+// In auto, rxvt-unicode's where TERM is rxvt-unicode's, or inside tmux where WINDOWID names a
+// window (whose class and process then tell), and mlterm's where MLTERM is set and TERM is
+// mlterm's outside tmux.
 // Inside GNU screen nothing goes over the terminal; inside tmux it goes through tmux's
 // passthrough (allow-passthrough on), which auto does not count on.
 terminal_plan choose_terminal_plan(const terminal_env& env, bool console_is_terminal);

@@ -29,3 +29,25 @@ x_window_reply x_window_sizes(const std::string& display, const std::vector<uint
                               std::chrono::milliseconds limit);
 
 }  // namespace mok
+
+namespace mok {
+
+// A child window's place inside its parent, in pixels.
+struct x_child_window {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+// What X says of one top-level window: the class part of WM_CLASS ("URxvt"), the process
+// _NET_WM_PID names (0 where none), and its children in stacking order with their geometry.
+struct x_window_look {
+  std::string wm_class;
+  long long pid = 0;
+  std::vector<x_child_window> children;
+};
+
+// The look of the window, or nothing where the display (a DISPLAY value) cannot be reached or
+// the server knows no such window.  At most max_x_children children are looked at.
+constexpr std::size_t max_x_children = 64;
+std::optional<x_window_look> look_at_x_window(const std::string& display, uint32_t window);
+
+}  // namespace mok

@@ -1,0 +1,82 @@
+#include "terminal/urxvt/urxvt_way.h"
+
+#include <unistd.h>
+
+#include "terminal/kept_picture.h"
+#include "terminal/process_tty.h"
+#include "terminal/x_window.h"
+
+namespace mok {
+
+namespace {
+
+std::optional<uint32_t> window_number(const std::string& s) {
+  if (s.empty() || s.size() > 10) return std::nullopt;
+  unsigned long long v = 0;
+  for (const char c : s) {
+    if (c < '0' || c > '9') return std::nullopt;
+    v = v * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (v == 0 || v > UINT32_MAX) return std::nullopt;
+  return static_cast<uint32_t>(v);
+}
+
+// The terminals the console shows on, as /dev/pts indices.
+std::vector<unsigned> shown_on(const urxvt_env& env, const console& con) {
+  std::vector<unsigned> ptys;
+  if (!env.tmux.empty()) {
+    for (const uint64_t tty : tmux_client_ttys(env.tmux, env.tmux_pane)) {
+      if (const std::optional<unsigned> n = pts_index(tty)) ptys.push_back(*n);
+    }
+  } else if (const std::optional<unsigned> n = console_pts(con.terminal_device())) {
+    ptys.push_back(*n);
+  }
+  return ptys;
+}
+
+}  // namespace
+
+std::optional<urxvt_place> urxvt_applies(const urxvt_env& env, const console& con) {
+  if (!env.forced && env.tmux.empty() && env.term.compare(0, 12, "rxvt-unicode") != 0) {
+    return std::nullopt;
+  }
+  const std::optional<uint32_t> window = window_number(env.x_window_id);
+  const std::optional<x_window_look> look =
+      window ? look_at_x_window(env.x_display, *window) : std::nullopt;
+  if (!env.forced) {
+    if (!look || look->wm_class != "URxvt" || look->pid <= 0 ||
+        process_owner(look->pid) != ::geteuid()) {
+      return std::nullopt;
+    }
+    bool holds = false;
+    for (const unsigned n : shown_on(env, con)) {
+      holds = holds || holds_pty_master("/proc", look->pid, n);
+    }
+    if (!holds) return std::nullopt;
+  }
+  if (!look || look->children.empty()) return urxvt_default_place;
+  const x_child_window* text = &look->children.front();
+  for (const x_child_window& c : look->children) {
+    if (static_cast<long>(c.width) * c.height > static_cast<long>(text->width) * text->height) {
+      text = &c;
+    }
+  }
+  if (text->x < 0 || text->y < 0 || text->x > 256 || text->y > 256) return urxvt_default_place;
+  return urxvt_place{text->x, text->y};
+}
+
+std::string urxvt_picture_sequence(const std::string& path) {
+  return "\x1b]20;" + path + ";0x0+0+0\a";
+}
+
+std::optional<std::string> urxvt_show(const urxvt_env& env, const std::vector<uint8_t>& png) {
+  const std::optional<std::string> path = keep_picture(env.picture_folder, png);
+  if (!path) return std::nullopt;
+  return urxvt_picture_sequence(*path);
+}
+
+std::optional<std::string> urxvt_remove(const urxvt_env& env) {
+  return urxvt_show(env, transparent_pixel_png());
+}
+
+}  // namespace mok
