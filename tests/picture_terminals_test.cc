@@ -78,6 +78,7 @@ std::string script_end(const temp_dir& dir) {
 struct look {
   rgb picture{};
   bool gone = false;
+  rgb beyond = user_background;
 };
 
 // Where the 80 white blocks of the text row lie: the rows of the screen whose longest run of
@@ -148,13 +149,19 @@ std::string looks_wrong(const screenshot& shot, const look& want) {
       {middle, g.top + 25 * g.cell_height - 1, true},
   };
   for (const auto& p : pixels) {
+    if (near(want.beyond, want.picture, 24)) break;  // no edge to see
     if (near(shot.at(p.x, p.y), want.picture, 24) != p.picture) {
       return where + ": the pixel at " + std::to_string(p.x) + "," + std::to_string(p.y) + " is " +
              hex(shot.at(p.x, p.y)) + (p.picture ? ", not " : ", as ") + hex(want.picture);
     }
   }
   // Beyond the 80 columns, the user's own background.
-  if (!near(shot.at(right + 2 * g.cell_width, y), user_background, 8)) {
+  // The border above the first cell, the picture's transparent rows, shows the colour the
+  // terminal had when it took the picture: where a colour is set, that one.
+  if (!near(want.beyond, user_background, 8) && !near(shot.at(middle, g.top - 1), want.beyond, 8)) {
+    return where + ": the border above the picture is " + hex(shot.at(middle, g.top - 1));
+  }
+  if (!near(shot.at(right + 2 * g.cell_width, y), want.beyond, 8)) {
     return where + ": right of the picture is " + hex(shot.at(right + 2 * g.cell_width, y));
   }
   return "";
@@ -271,6 +278,21 @@ TEST_F(PictureTerminals, RxvtUnicodeWithoutScrollbarOrBorder) {
     ASSERT_TRUE(urxvt.started());
     EXPECT_EQ(urxvt.check(0, {green}, name), "") << name;
   }
+}
+
+// The picture's background colour is the terminal's too, in the border and beyond the picture.
+// (It is sent before the picture, since rxvt-unicode lays the colour it has when it takes a
+// picture beneath its transparent pixels; sent in one write, as here, the order shows no
+// difference, so this does not see it.)
+TEST_F(PictureTerminals, RxvtUnicodeTakesThePicturesBackgroundColour) {
+  if (const std::string why = start({"urxvt"}); !why.empty()) GTEST_SKIP() << why;
+  constexpr rgb navy{0, 0, 0xaa};
+  const std::string script = script_head(dir) + shell_step(dir, 0, mok_call(dir, "/S00a")) +
+                             shell_step(dir, 1, mok_call(dir, "/S00a /F10a0")) + stay_open;
+  terminal_run urxvt(x, dir, urxvt_command(program("urxvt"), {}), script);
+  ASSERT_TRUE(urxvt.started());
+  EXPECT_EQ(urxvt.check(0, {navy, false, navy}, "urxvt-background"), "") << "a navy picture";
+  EXPECT_EQ(urxvt.check(1, {green, false, navy}, "urxvt-background-fill"), "") << "green over navy";
 }
 
 // Inside tmux, through its passthrough only.

@@ -43,7 +43,8 @@ const std::map<std::string, std::string> packages = {
     {"Xvfb", "xvfb"},        {"import", "imagemagick"}, {"kitty", "kitty"},
     {"konsole", "konsole"},  {"xterm", "xterm"},        {"gnome-terminal", "gnome-terminal"},
     {"vim", "vim"},          {"tmux", "tmux"},          {"dbus-launch", "dbus-x11"},
-    {"dbus-daemon", "dbus"}, {"dbus-send", "dbus"},
+    {"dbus-daemon", "dbus"}, {"dbus-send", "dbus"},     {"urxvt", "rxvt-unicode"},
+    {"mlterm", "mlterm"},    {"python3", "python3"},
 };
 
 }  // namespace
