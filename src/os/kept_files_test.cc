@@ -19,7 +19,9 @@ void age(const std::string& path, long seconds) {
   std::filesystem::last_write_time(path, when);
 }
 
-bool there(const std::string& path) { return std::filesystem::exists(path); }
+bool there(const std::string& path) {
+  return std::filesystem::exists(path);
+}
 
 TEST(KeptFiles, KeepsTheNewestAndThoseWithinTheirGrace) {
   testing::temp_dir dir;

@@ -436,13 +436,18 @@ terminal_env checked_env(console& con, const terminal_env& env) {
 // rxvt-unicode's picture, where the console proves to be in one: its background colour first,
 // which rxvt-unicode lays beneath the picture's transparent pixels when it takes the picture (a
 // colour set after leaves the old one there).
-std::string urxvt_bytes(console& con, bool display_on, terminal_pictures& pictures,
-                        const terminal_env& env) {
-  urxvt_env u{env.term,      env.tmux, env.tmux_pane, env.x_display, env.x_window_id,
+// Nothing where the console is no rxvt-unicode's; "" where the picture could not be had or kept.
+std::optional<std::string> urxvt_bytes(console& con, bool display_on, terminal_pictures& pictures,
+                                       const terminal_env& env) {
+  urxvt_env u{env.term,
+              env.tmux,
+              env.tmux_pane,
+              env.x_display,
+              env.x_window_id,
               env.konsole.state_folder.empty() ? "" : env.konsole.state_folder + "/urxvt",
               env.choice == "urxvt"};
   const std::optional<urxvt_place> place = urxvt_applies(u, con);
-  if (!place) return "";
+  if (!place) return std::nullopt;
   const plane* p = display_on ? pictures.source() : nullptr;
   if (display_on && p == nullptr) return "";
   show_background_colour(con, display_on, p ? p->palette[0] : rgb4{}, env);
@@ -451,9 +456,9 @@ std::string urxvt_bytes(console& con, bool display_on, terminal_pictures& pictur
   return picture.empty() ? "" : urxvt_show(u, picture).value_or("");
 }
 
-// mlterm's wall picture, where the console proves to be in one.
-std::string mlterm_bytes(console& con, bool display_on, terminal_pictures& pictures,
-                         const terminal_env& env) {
+// mlterm's wall picture, where the console proves to be in one, as urxvt_bytes.
+std::optional<std::string> mlterm_bytes(console& con, bool display_on, terminal_pictures& pictures,
+                                        const terminal_env& env) {
   mlterm_env m{env.term,
                env.mlterm,
                env.tmux,
@@ -463,7 +468,7 @@ std::string mlterm_bytes(console& con, bool display_on, terminal_pictures& pictu
                env.konsole.state_folder.empty() ? "" : env.konsole.state_folder + "/mlterm",
                env.choice == "mlterm"};
   const std::optional<mlterm_place> place = mlterm_applies(m, con);
-  if (!place) return "";
+  if (!place) return std::nullopt;
   if (!display_on) return mlterm_remove();
   const plane* p = pictures.source();
   return p ? mlterm_show(m, mlterm_picture(*p, *place)).value_or("") : "";
@@ -539,14 +544,18 @@ terminal_waits show_on_terminal(console& con, bool display_on, terminal_pictures
     // Where the wallpaper cannot be used, the cell placement, which tmux does not count on.
     if (bytes.empty()) way = plan.tmux_passthrough ? terminal_way::none : terminal_way::cells;
   }
+  if (way == terminal_way::urxvt || way == terminal_way::mlterm) {
+    // Where the console proves to be no such terminal's, what is sent without a way of its own.
+    const std::optional<std::string> own = way == terminal_way::urxvt
+                                               ? urxvt_bytes(con, display_on, pictures, env)
+                                               : mlterm_bytes(con, display_on, pictures, env);
+    if (own) bytes = *own;
+    if (!own) way = terminal_way::none;
+  }
   switch (way) {
     case terminal_way::konsole_wallpaper:
-      break;
     case terminal_way::urxvt:
-      bytes = urxvt_bytes(con, display_on, pictures, env);
-      break;
     case terminal_way::mlterm:
-      bytes = mlterm_bytes(con, display_on, pictures, env);
       break;
     case terminal_way::none:
       // Inside tmux a placement sent through by MOK_TERMINAL_GRAPHICS=cells stays until taken

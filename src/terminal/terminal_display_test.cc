@@ -119,6 +119,28 @@ TEST(TerminalDisplay, WhereKittyDoesNotTakeItThePictureGoesInTheCells) {
   }
 }
 
+// A console that only looks like rxvt-unicode's or mlterm's by its variables (here no X, no such
+// terminal holding it) gets what it would get without them: nothing, and inside tmux the removal
+// of a placement sent through before.
+TEST(TerminalDisplay, VariablesOfRxvtUnicodeOrMltermAloneSendNothingOfTheirs) {
+  terminal_env urxvt;
+  urxvt.term = "rxvt-unicode-256color";
+  urxvt.x_window_id = "2097162";
+  terminal_env mlterm;
+  mlterm.term = "mlterm";
+  mlterm.mlterm = "3.9.0";
+  for (const terminal_env& env : {urxvt, mlterm}) {
+    SCOPED_TRACE(env.term);
+    EXPECT_EQ(show(grid_plane(true), env, "no socket").terminal, "");
+    EXPECT_EQ(show(grid_plane(false), env, "no socket").terminal, "");
+  }
+  terminal_env tmux = urxvt;
+  tmux.term = "tmux-256color";
+  tmux.tmux = "/tmp/no-such-tmux,1,0";
+  EXPECT_EQ(show(grid_plane(false), tmux, "no socket").terminal,
+            tmux_passthrough(kitty_delete_picture()));
+}
+
 TEST(TerminalDisplay, ADisplaySwitchedOffTakesThePictureAway) {
   const outcome accepted = show(grid_plane(false), kitty_env(), "{\"ok\": true}");
   EXPECT_NE(accepted.socket.find("\"data\":\"-\""), std::string::npos);
