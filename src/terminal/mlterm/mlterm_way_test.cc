@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -49,6 +50,30 @@ TEST(MltermWay, ThePictureIsTheTextAreaAndItsBorderWithTheFirstCellAtTheBorder) 
         EXPECT_EQ(e.alpha, 0) << x << "," << y;
       }
     }
+  }
+}
+
+// With no border, the columns and rows beyond the 80x25 cells of a larger window are the
+// picture's too, transparent (or the background), never the plane's.
+TEST(MltermWay, BeyondTheCellsOfALargerWindow) {
+  mlterm_place place;
+  place.cell = {8, 16};
+  place.border = 0;
+  place.width = 720;
+  place.height = 448;
+  plane p = first_cell_plane();
+  p.palette[0] = rgb4{0, 0, 15};  // an unused slot, not black, the first
+  p.palette[2] = rgb4{0, 15, 0};
+  std::fill(p.pixels.begin() + 1, p.pixels.end(), 2);  // green but the first pixel
+  const std::optional<testing::indexed_picture> pic =
+      testing::read_indexed_png(mlterm_picture(p, place));
+  ASSERT_TRUE(pic);
+  EXPECT_EQ(pic->width, 720);
+  EXPECT_EQ(pic->height, 448);
+  EXPECT_EQ(pic->palette.at(pic->at(0, 0)).r, 255);
+  EXPECT_EQ(pic->palette.at(pic->at(639, 399)).g, 255);
+  for (const auto& [x, y] : {std::pair{640, 0}, std::pair{719, 447}, std::pair{0, 400}}) {
+    EXPECT_EQ(pic->palette.at(pic->at(x, y)).alpha, 0) << x << "," << y;
   }
 }
 
