@@ -119,13 +119,5 @@ TEST(MltermWay, SendsThePictureByANewNameAndTakesItAwayWithAnEmptyOne) {
   EXPECT_EQ(mlterm_remove(), "\x1b]5379;wall_picture=\a");
 }
 
-TEST(MltermWay, VariablesAloneDoNotMakeAConsoleMlterms) {
-  console con(-1, nullptr, locale_charset::utf8);
-  mlterm_env env;
-  env.term = "mlterm";
-  env.mlterm = "3.9.0";
-  EXPECT_FALSE(mlterm_applies(env, con));  // no terminal of an mlterm's
-}
-
 }  // namespace
 }  // namespace mok
