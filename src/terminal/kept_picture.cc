@@ -3,6 +3,7 @@
 #include "display_format/adler32.h"
 #include "display_format/fixed_deflate.h"
 #include "display_format/png_encode.h"
+#include "os/control_bytes.h"
 #include "os/kept_files.h"
 
 namespace mok {
@@ -27,16 +28,13 @@ std::string picture_file_name(const std::vector<uint8_t>& png) {
   return name + ".png";
 }
 
-std::optional<std::string> keep_picture(const std::string& folder,
-                                        const std::vector<uint8_t>& png) {
+std::optional<std::string> keep_picture(const std::string& folder, const std::vector<uint8_t>& png,
+                                        locale_charset charset) {
   if (folder.empty() || folder[0] != '/') return std::nullopt;
-  for (const char c : folder) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7f || c == ';') return std::nullopt;
-  }
-  const std::string name = picture_file_name(png);
-  if (!keep_file(folder, name, png, picture_rule).ok) return std::nullopt;
-  return folder + "/" + name;
+  const std::string path = folder + "/" + picture_file_name(png);
+  if (path.find(';') != std::string::npos || holds_control(path, charset)) return std::nullopt;
+  if (!keep_file(folder, picture_file_name(png), png, picture_rule).ok) return std::nullopt;
+  return path;
 }
 
 std::vector<uint8_t> transparent_pixel_png() {

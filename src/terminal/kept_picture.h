@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "os/text_encoding.h"
+
 namespace mok {
 
 // The pictures kept in each terminal's folder: the newest, for the windows that still show one
@@ -21,8 +23,11 @@ std::string picture_file_name(const std::vector<uint8_t>& png);
 
 // Writes png into folder (absolute; made where missing) under picture_file_name and prunes the
 // folder: the picture's path, or nothing where it could not be written or its path holds a byte
-// that the sequence naming it could not carry (a control, or the ';' that ends the name).
-std::optional<std::string> keep_picture(const std::string& folder, const std::vector<uint8_t>& png);
+// that the sequence naming it could not carry: a control to a terminal reading charset (see
+// holds_control), or the ';' that ends the name.  Such a path is not escaped but not used: the
+// terminal then gets no picture.
+std::optional<std::string> keep_picture(const std::string& folder, const std::vector<uint8_t>& png,
+                                        locale_charset charset);
 
 // A PNG of one transparent pixel: for a terminal that takes a picture away only by showing
 // another.

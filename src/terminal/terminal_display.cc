@@ -446,6 +446,7 @@ std::optional<std::string> urxvt_bytes(console& con, bool display_on, terminal_p
               env.x_window_id,
               env.konsole.state_folder.empty() ? "" : env.konsole.state_folder + "/urxvt",
               env.choice == "urxvt"};
+  u.charset = con.charset();
   const std::optional<urxvt_place> place = urxvt_applies(u, con);
   if (!place) return std::nullopt;
   const plane* p = display_on ? pictures.source() : nullptr;
@@ -467,6 +468,7 @@ std::optional<std::string> mlterm_bytes(console& con, bool display_on, terminal_
                env.home,
                env.konsole.state_folder.empty() ? "" : env.konsole.state_folder + "/mlterm",
                env.choice == "mlterm"};
+  m.charset = con.charset();
   const std::optional<mlterm_place> place = mlterm_applies(m, con);
   if (!place) return std::nullopt;
   if (!display_on) return mlterm_remove();

@@ -186,7 +186,7 @@ std::vector<uint8_t> mlterm_picture(const plane& p, const mlterm_place& place) {
 }
 
 std::optional<std::string> mlterm_show(const mlterm_env& env, const std::vector<uint8_t>& png) {
-  const std::optional<std::string> path = keep_picture(env.picture_folder, png);
+  const std::optional<std::string> path = keep_picture(env.picture_folder, png, env.charset);
   if (!path) return std::nullopt;
   return "\x1b]5379;wall_picture=" + *path + "\a";
 }

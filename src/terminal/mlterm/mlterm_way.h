@@ -15,6 +15,7 @@
 #include "display_format/plane_png.h"
 #include "graphics/plane.h"
 #include "os/console.h"
+#include "os/text_encoding.h"
 
 namespace mok {
 
@@ -30,6 +31,8 @@ struct mlterm_env {
   bool forced = false;         // MOK_TERMINAL_GRAPHICS=mlterm: no proof that this is one
   // The longest the X server may take to tell the window's size.
   std::chrono::milliseconds x_limit{1000};
+  // How the terminal reads the bytes of the picture's path (the locale's).
+  locale_charset charset = locale_charset::utf8;
 };
 
 // mlterm's border when nothing says otherwise.

@@ -70,7 +70,7 @@ std::string urxvt_picture_sequence(const std::string& path) {
 }
 
 std::optional<std::string> urxvt_show(const urxvt_env& env, const std::vector<uint8_t>& png) {
-  const std::optional<std::string> path = keep_picture(env.picture_folder, png);
+  const std::optional<std::string> path = keep_picture(env.picture_folder, png, env.charset);
   if (!path) return std::nullopt;
   return urxvt_picture_sequence(*path);
 }

@@ -7,12 +7,14 @@
 // path: each picture has a name of its own.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "os/console.h"
+#include "os/text_encoding.h"
 
 namespace mok {
 
@@ -25,6 +27,10 @@ struct urxvt_env {
   std::string x_window_id;     // WINDOWID: the window rxvt-unicode started the shell in
   std::string picture_folder;  // where the pictures are kept, absolute
   bool forced = false;         // MOK_TERMINAL_GRAPHICS=urxvt: no proof that this is one
+  // The longest the X server may take to tell of the window.
+  std::chrono::milliseconds x_limit{1000};
+  // How the terminal reads the bytes of the picture's path (the locale's).
+  locale_charset charset = locale_charset::utf8;
 };
 
 // Where the first cell lies from the window's top-left pixel.
