@@ -121,9 +121,19 @@ std::string looks_wrong(const screenshot& shot, const look& want) {
                             std::to_string(g.top);
   if (want.gone) {
     const double share = share_of(shot, g, user_background, false);
-    return share >= 0.95 ? ""
-                         : where + ": " + std::to_string(share) + " of the cells are the user's " +
-                               hex(user_background);
+    if (share < 0.95) {
+      return where + ": " + std::to_string(share) + " of the cells are the user's " +
+             hex(user_background);
+    }
+    // The border above the cells, and below them, is the terminal's own colour again too.
+    const int middle = g.left + 40 * g.cell_width;
+    for (const int y : {g.top - 1, g.top + rows * g.cell_height}) {
+      if (!near(shot.at(middle, y), user_background, 8)) {
+        return where + ": the border at " + std::to_string(middle) + "," + std::to_string(y) +
+               " is " + hex(shot.at(middle, y));
+      }
+    }
+    return "";
   }
   const double share = share_of(shot, g, want.picture, false);
   if (share < 0.8) {
@@ -155,9 +165,9 @@ std::string looks_wrong(const screenshot& shot, const look& want) {
              hex(shot.at(p.x, p.y)) + (p.picture ? ", not " : ", as ") + hex(want.picture);
     }
   }
-  // Beyond the 80 columns, the user's own background.
-  // The border above the first cell, the picture's transparent rows, shows the colour the
-  // terminal had when it took the picture: where a colour is set, that one.
+  // Beyond the 80 columns and in the border above the first cell, the picture's background
+  // colour where it is not black (rxvt-unicode's picture covers its window), else the user's own
+  // background.
   if (!near(want.beyond, user_background, 8) && !near(shot.at(middle, g.top - 1), want.beyond, 8)) {
     return where + ": the border above the picture is " + hex(shot.at(middle, g.top - 1));
   }
@@ -280,19 +290,20 @@ TEST_F(PictureTerminals, RxvtUnicodeWithoutScrollbarOrBorder) {
   }
 }
 
-// The picture's background colour is the terminal's too, in the border and beyond the picture.
-// (It is sent before the picture, since rxvt-unicode lays the colour it has when it takes a
-// picture beneath its transparent pixels; sent in one write, as here, the order shows no
-// difference, so this does not see it.)
+// The picture's background colour lies in the border and beyond the 80 columns too: the picture
+// covers the whole window, since rxvt-unicode keeps a background colour set by OSC 11 after
+// OSC 111.  After /C the border and the cells are the terminal's own colour again.
 TEST_F(PictureTerminals, RxvtUnicodeTakesThePicturesBackgroundColour) {
   if (const std::string why = start({"urxvt"}); !why.empty()) GTEST_SKIP() << why;
   constexpr rgb navy{0, 0, 0xaa};
   const std::string script = script_head(dir) + shell_step(dir, 0, mok_call(dir, "/S00a")) +
-                             shell_step(dir, 1, mok_call(dir, "/S00a /F10a0")) + stay_open;
+                             shell_step(dir, 1, mok_call(dir, "/S00a /F10a0")) +
+                             shell_step(dir, 2, mok_call(dir, "/C")) + stay_open;
   terminal_run urxvt(x, dir, urxvt_command(program("urxvt"), {}), script);
   ASSERT_TRUE(urxvt.started());
   EXPECT_EQ(urxvt.check(0, {navy, false, navy}, "urxvt-background"), "") << "a navy picture";
   EXPECT_EQ(urxvt.check(1, {green, false, navy}, "urxvt-background-fill"), "") << "green over navy";
+  EXPECT_EQ(urxvt.check(2, {{}, true}, "urxvt-background-off"), "") << "gone after /C";
 }
 
 // Inside tmux, through its passthrough only.

@@ -9,6 +9,9 @@
 #include <chrono>
 #include <cstddef>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "fake_kitty.h"
 #include "mok_process.h"
@@ -72,17 +75,20 @@ struct timed_result {
   std::string terminal;  // what reached the console's terminal
 };
 
-// Runs mok in kitty as far as its variables tell, on a terminal of 10x20 cells.
+// Runs mok in kitty as far as its variables tell (or in the terminal `extra` tells), on a
+// terminal of 10x20 cells.
 class TerminalWait : public ::testing::Test {
  protected:
-  timed_result run(const std::vector<std::string>& args, const std::string& display) {
+  timed_result run(const std::vector<std::string>& args, const std::string& display,
+                   std::optional<std::vector<std::string>> extra = std::nullopt) {
     pseudo_terminal tty(80, 25, 800, 500);
     const int terminal = tty.take_terminal();
     mok_env env = env_in(dir);
     env.console = ::ttyname(terminal);
     env.timeout_ms = 30000;
-    env.extra = {"TERM=xterm-kitty", "KITTY_WINDOW_ID=7", "KITTY_LISTEN_ON=unix:" + kitty_name,
-                 "WINDOWID=" + std::to_string(x_window)};
+    env.extra = extra.value_or(std::vector<std::string>{"TERM=xterm-kitty", "KITTY_WINDOW_ID=7",
+                                                        "KITTY_LISTEN_ON=unix:" + kitty_name,
+                                                        "WINDOWID=" + std::to_string(x_window)});
     if (!display.empty()) env.extra.push_back("DISPLAY=" + display);
     const auto start = std::chrono::steady_clock::now();
     timed_result t{run_mok(args, env), {}, {}};
@@ -119,6 +125,35 @@ TEST_F(TerminalWait, AnXServerThatNeverAnswers) {
     EXPECT_GE(t.took, seconds(c.bound_s));
     EXPECT_LT(t.took, seconds(3 * c.bound_s + 2));
     EXPECT_EQ(x.connections(), before + 1) << "one question to the X server, one wait";
+  }
+}
+
+// rxvt-unicode's variables with an X server that never answers: the window cannot be told
+// rxvt-unicode's, so it gets no picture, nor a colour its TERM says it would keep; the run ends
+// within its bound and says so.
+TEST_F(TerminalWait, AnXServerThatNeverAnswersRxvtUnicodesWindow) {
+  const silent_x_server x;
+  ASSERT_FALSE(x.display().empty());
+  struct test_case {
+    std::vector<std::string> args;
+    int bound_s;
+  };
+  const test_case cases[] = {{{"/S00f"}, 5}, {{"--show"}, 1}};
+  for (const test_case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    const int before = x.connections();
+    const timed_result t =
+        run(c.args, x.display(),
+            {{"TERM=rxvt-unicode-256color", "WINDOWID=" + std::to_string(x_window)}});
+    EXPECT_FALSE(t.r.timed_out);
+    EXPECT_EQ(t.r.status, 0);
+    EXPECT_EQ(t.r.err, "mok: the X server did not answer within " + std::to_string(c.bound_s) +
+                           " s; the window could not be told rxvt-unicode's, and got no picture\n");
+    EXPECT_GE(t.took, seconds(c.bound_s));
+    EXPECT_LT(t.took, seconds(3 * c.bound_s + 2));
+    EXPECT_EQ(x.connections(), before + 1) << "one question to the X server, one wait";
+    EXPECT_EQ(t.terminal.find("\x1b]20;"), std::string::npos) << "a picture";
+    EXPECT_EQ(t.terminal.find("\x1b]11;"), std::string::npos) << "a background colour";
   }
 }
 

@@ -139,15 +139,17 @@ indexed_png image_header(const plane& p, const plane_png_layout& layout,
     }
   }
   clear = 0;
-  if (layout.transparent_margin || layout.left > 0 || layout.top > 0 ||
-      image.width > layout.left + layout.columns * layout.cell.width ||
-      image.height > layout.top + layout.rows * layout.cell.height) {
+  const bool outside = layout.left > 0 || layout.top > 0 ||
+                       image.width > layout.left + layout.columns * layout.cell.width + margin ||
+                       image.height > layout.top + layout.rows * layout.cell.height + margin;
+  if (layout.transparent_margin || (outside && !layout.outside_filled)) {
     // A black slot is transparent already; else a slot no pixel uses becomes the transparent
     // one, so the image keeps four bits a pixel; only a plane that uses all sixteen needs a
     // seventeenth entry and eight bits.
     clear = first_black >= 0 ? first_black : unused_slot(p, key);
     // Slot 0 fills the cells beyond the plane's, opaque where it is not black.
-    const bool filled = layout.columns > text_columns || layout.rows > text_rows;
+    const bool filled = layout.columns > text_columns || layout.rows > text_rows ||
+                        (outside && layout.outside_filled);
     if (clear < 0 || (clear == 0 && filled && first_black != 0)) {
       clear = palette_size;
       image.palette.push_back(png_rgb{});
@@ -186,7 +188,10 @@ class row_packer {
         row_size_(1 + (static_cast<std::size_t>(image.width) * image.bit_depth + 7) / 8),
         // The margin's column reads a slot past the plane row, which holds the transparent index,
         // and the cells beyond the plane's the one after it, which holds slot 0.
-        source_x_(static_cast<std::size_t>(image.width) + 1, screen_width) {
+        // Outside the cells, either of the two, as the layout has it.
+        source_x_(static_cast<std::size_t>(image.width) + 1,
+                  layout.outside_filled ? screen_width + 1 : screen_width) {
+    if (margin_) source_x_[left_ + columns_ * cell_width_] = screen_width;
     // Which plane column every screen column shows.
     for (int x = 0; x < columns_ * cell_width_; ++x) {
       source_x_[left_ + x] = x >= text_columns * cell_width_
@@ -315,7 +320,10 @@ struct packed_row {
 // filled_row (below the plane's cells).
 int plane_row_of(int y, const plane_png_layout& layout) {
   const int cell_y = y - layout.top;
-  if (cell_y < 0 || cell_y >= layout.rows * layout.cell.height) return transparent_row;
+  if (cell_y < 0 || cell_y >= layout.rows * layout.cell.height) {
+    const bool margin = layout.transparent_margin && cell_y == layout.rows * layout.cell.height;
+    return layout.outside_filled && !margin ? filled_row : transparent_row;
+  }
   if (cell_y >= text_rows * layout.cell.height) return filled_row;
   return (cell_y / layout.cell.height) * plane_cell_height +
          plane_offset(cell_y % layout.cell.height, layout.cell.height, plane_cell_height);
@@ -461,10 +469,10 @@ std::vector<uint8_t> encode_plane_png(const plane& p, plane_png_layout layout, b
   layout.top = std::clamp(layout.top, 0, max_cell_offset);
   layout.columns = std::clamp(layout.columns, 1, max_columns);
   layout.rows = std::clamp(layout.rows, 1, max_rows);
-  layout.width = std::clamp(layout.width, 0,
-                            2 * max_cell_offset + layout.columns * layout.cell.width + 1);
-  layout.height = std::clamp(layout.height, 0,
-                             2 * max_cell_offset + layout.rows * layout.cell.height + 1);
+  layout.width =
+      std::clamp(layout.width, 0, 2 * max_cell_offset + layout.columns * layout.cell.width + 1);
+  layout.height =
+      std::clamp(layout.height, 0, 2 * max_cell_offset + layout.rows * layout.cell.height + 1);
 
   // Rows that look alike make the same image rows, so each distinct one is packed and summed
   // once.

@@ -59,9 +59,15 @@ struct plane_png_layout {
   // after the last whole one, and those beyond it are filled with slot 0, the background colour.
   int columns = 80;
   int rows = 25;
-  // The image at least this wide and tall, transparent beyond the cells (0: as the cells make it).
+  // The image at least this wide and tall, transparent beyond the cells (0: as the cells make it;
+  // at most the cells and the margin and twice max_cell_offset).
   int width = 0;
   int height = 0;
+  // Whether the columns and rows outside the cells (the offset's, those beyond them to width and
+  // height) show slot 0, as the cells beyond the plane's do, rather than being transparent: for
+  // a terminal whose picture covers its whole window, border and all.  The margin stays
+  // transparent.
+  bool outside_filled = false;
   // Where given, what would be transparent (black slots with black_clear, the columns and rows
   // beyond the cells) is opaque in this colour instead: for a terminal that draws transparent
   // pixels black rather than its own background.

@@ -78,7 +78,7 @@ int finish_run(console& con, const graphics& gfx, int status, std::optional<disp
     const terminal_waits waits = show_on_terminal(con, screen.display_on, pictures, end.terminal);
     report_waits(con, waits);
     show_background_colour(con, screen.display_on, screen.palette[0], end.terminal,
-                           waits.kitty_text_colour);
+                           waits.kitty_text_colour, waits.urxvt_console);
   } else if (display && (status == 1 || status == bgi_error_status)) {
     // The graphics system could not start for want of a place for the picture, or of one this
     // process can write.  A run that ended with status 1 after trying it was /C or the parameter

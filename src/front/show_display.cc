@@ -59,7 +59,8 @@ int show_display(const display_reading& r, const std::string& screen_path, conso
   // A file whose record vouched for pixels that do not decode is no picture of mok's after all;
   // nothing has gone to the terminal then.
   if (pictures.failed() && !reason.empty()) return not_a_picture(con, screen_path, reason);
-  show_background_colour(con, display_on, r.chunks.palette[0], env, waits.kitty_text_colour);
+  show_background_colour(con, display_on, r.chunks.palette[0], env, waits.kitty_text_colour,
+                         waits.urxvt_console);
   return 0;
 }
 

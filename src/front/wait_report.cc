@@ -21,6 +21,17 @@ std::string wait_report(const terminal_waits& waits) {
     lines += "mok: the X server did not answer within " + duration_text(*waits.x_server) +
              "; the picture starts at the window's corner, not at kitty's cells\n";
   }
+  if (waits.x_window) {
+    const std::string head =
+        "mok: the X server did not answer within " + duration_text(*waits.x_window) + "; ";
+    if (waits.x_window_way == terminal_way::mlterm) {
+      lines += head + "mlterm's picture is laid out by its text area alone\n";
+    } else if (waits.x_window_picture_sent) {
+      lines += head + "rxvt-unicode's picture starts at its default cells\n";
+    } else {
+      lines += head + "the window could not be told rxvt-unicode's, and got no picture\n";
+    }
+  }
   return lines;
 }
 

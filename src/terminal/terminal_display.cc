@@ -433,12 +433,13 @@ terminal_env checked_env(console& con, const terminal_env& env) {
   return without;
 }
 
-// rxvt-unicode's picture, where the console proves to be in one: its background colour first,
-// which rxvt-unicode lays beneath the picture's transparent pixels when it takes the picture (a
-// colour set after leaves the old one there).
+// rxvt-unicode's picture, where the console proves to be in one: over its whole window, at the
+// size X tells and the console's cells; the one clear pixel where the display is off, which
+// leaves the terminal's own background, never set by mok, all over.
 // Nothing where the console is no rxvt-unicode's; "" where the picture could not be had or kept.
 std::optional<std::string> urxvt_bytes(console& con, bool display_on, terminal_pictures& pictures,
-                                       const terminal_env& env) {
+                                       const terminal_env& env, std::chrono::milliseconds x_limit,
+                                       terminal_waits& waits) {
   urxvt_env u{env.term,
               env.tmux,
               env.tmux_pane,
@@ -446,20 +447,32 @@ std::optional<std::string> urxvt_bytes(console& con, bool display_on, terminal_p
               env.x_window_id,
               env.konsole.state_folder.empty() ? "" : env.konsole.state_folder + "/urxvt",
               env.choice == "urxvt"};
+  u.x_limit = x_limit;
   u.charset = con.charset();
-  const std::optional<urxvt_place> place = urxvt_applies(u, con);
-  if (!place) return std::nullopt;
-  const plane* p = display_on ? pictures.source() : nullptr;
-  if (display_on && p == nullptr) return "";
-  show_background_colour(con, display_on, p ? p->palette[0] : rgb4{}, env);
+  const urxvt_finding found = urxvt_applies(u, con);
+  if (found.x_waited_out) {
+    waits.x_window = x_limit;
+    waits.x_window_way = terminal_way::urxvt;
+    waits.x_window_picture_sent = found.place.has_value();
+  }
+  if (!found.place) return std::nullopt;
+  waits.urxvt_console = true;
   if (!display_on) return urxvt_remove(u).value_or("");
-  const std::vector<uint8_t>& picture = pictures.picture_at(place->left, place->top);
-  return picture.empty() ? "" : urxvt_show(u, picture).value_or("");
+  const plane* p = pictures.source();
+  if (p == nullptr) return "";
+  int columns = 80, rows = 25;
+  if (const std::optional<console::window_size> size = con.terminal_size()) {
+    if (size->columns > 0 && size->rows > 0) columns = size->columns, rows = size->rows;
+  }
+  return urxvt_show(u, urxvt_picture(*p, console_cell(con).value_or(plane_cell), *found.place,
+                                     columns, rows))
+      .value_or("");
 }
 
 // mlterm's wall picture, where the console proves to be in one, as urxvt_bytes.
 std::optional<std::string> mlterm_bytes(console& con, bool display_on, terminal_pictures& pictures,
-                                        const terminal_env& env) {
+                                        const terminal_env& env, std::chrono::milliseconds x_limit,
+                                        terminal_waits& waits) {
   mlterm_env m{env.term,
                env.mlterm,
                env.tmux,
@@ -468,9 +481,15 @@ std::optional<std::string> mlterm_bytes(console& con, bool display_on, terminal_
                env.home,
                env.konsole.state_folder.empty() ? "" : env.konsole.state_folder + "/mlterm",
                env.choice == "mlterm"};
+  m.x_limit = x_limit;
   m.charset = con.charset();
   const std::optional<mlterm_place> place = mlterm_applies(m, con);
   if (!place) return std::nullopt;
+  if (place->x_waited_out) {
+    waits.x_window = x_limit;
+    waits.x_window_way = terminal_way::mlterm;
+    waits.x_window_picture_sent = true;
+  }
   if (!display_on) return mlterm_remove();
   const plane* p = pictures.source();
   return p ? mlterm_show(m, mlterm_picture(*p, *place)).value_or("") : "";
@@ -548,9 +567,11 @@ terminal_waits show_on_terminal(console& con, bool display_on, terminal_pictures
   }
   if (way == terminal_way::urxvt || way == terminal_way::mlterm) {
     // Where the console proves to be no such terminal's, what is sent without a way of its own.
-    const std::optional<std::string> own = way == terminal_way::urxvt
-                                               ? urxvt_bytes(con, display_on, pictures, env)
-                                               : mlterm_bytes(con, display_on, pictures, env);
+    const std::chrono::milliseconds x_limit =
+        wait == kitty_wait::for_answer ? x_answer_limit : x_unanswered_answer_limit;
+    const std::optional<std::string> own =
+        way == terminal_way::urxvt ? urxvt_bytes(con, display_on, pictures, env, x_limit, waits)
+                                   : mlterm_bytes(con, display_on, pictures, env, x_limit, waits);
     if (own) bytes = *own;
     if (!own) way = terminal_way::none;
   }
@@ -590,8 +611,8 @@ terminal_waits show_on_terminal(console& con, bool display_on, terminal_pictures
 }
 
 void show_background_colour(console& con, bool display_on, rgb4 background, const terminal_env& env,
-                            bool text_colour_sent) {
-  const colour_way way = choose_colour_way(env, con.control_is_terminal());
+                            bool text_colour_sent, bool console_is_urxvt) {
+  const colour_way way = choose_colour_way(env, con.control_is_terminal(), console_is_urxvt);
   if (way == colour_way::none) return;
   // Black was no light on the machine's screen: there the terminal's own background shows.
   // The user's text colour is not asked for (the answer would come as typed input), so the text

@@ -106,6 +106,16 @@ struct terminal_waits {
   // Besides: kitty took the text colour over its socket, with the picture, in every window the
   // picture went to; the console then needs none of its own.
   bool kitty_text_colour = false;
+  // The X server, asked of the console's own window by rxvt-unicode's or mlterm's way (which of
+  // them in x_window_way): rxvt-unicode's window then proves nothing and gets no picture, unless
+  // its way was forced (x_window_picture_sent), when its cells are taken to start at its
+  // defaults; mlterm's picture is laid out by its text area alone.
+  std::optional<std::chrono::milliseconds> x_window;
+  terminal_way x_window_way = terminal_way::none;
+  bool x_window_picture_sent = false;
+  // Besides: the console proved to be rxvt-unicode's, whose picture covers its whole window and
+  // which is sent no colour (see choose_colour_way).
+  bool urxvt_console = false;
 };
 
 // Sends the display to the terminal the way `env` chooses (see choose_terminal_plan), scaled to
@@ -123,9 +133,10 @@ terminal_waits show_on_terminal(console& con, bool display_on, terminal_pictures
 // Sets the terminal's default background to the picture's background colour (palette slot 0),
 // and a text colour readable on it, or gives the terminal its own back where that colour is
 // black or the display is off, as choose_colour_way allows; the text colour not where kitty took
-// one over its socket (text_colour_sent).  Sent after the picture, so that it also lies beneath
+// one over its socket (text_colour_sent); nothing to a console proven rxvt-unicode's
+// (terminal_waits::urxvt_console).  Sent after the picture, so that it also lies beneath
 // it.
 void show_background_colour(console& con, bool display_on, rgb4 background, const terminal_env& env,
-                            bool text_colour_sent = false);
+                            bool text_colour_sent = false, bool console_is_urxvt = false);
 
 }  // namespace mok

@@ -115,15 +115,16 @@ terminal_plan choose_terminal_plan(const terminal_env& env, bool console_is_term
   return plan;
 }
 
-colour_way choose_colour_way(const terminal_env& env, bool console_is_terminal) {
-  if (env.choice == "none" || env.choice == "picture" || !console_is_terminal) {
+colour_way choose_colour_way(const terminal_env& env, bool console_is_terminal,
+                             bool console_is_urxvt) {
+  if (env.choice == "none" || env.choice == "picture" || !console_is_terminal || console_is_urxvt) {
     return colour_way::none;
   }
   // The Linux console takes OSC as its own palette commands, and a dumb terminal shows them.
   if (inside_screen(env) || env.term == "linux" || env.term == "dumb") return colour_way::none;
   // Once set there, the colour would stay after /C.
   if (!env.mlterm.empty() || starts_with(env.term, "mlterm") || !env.terminology.empty() ||
-      env.term_program == "terminology") {
+      env.term_program == "terminology" || starts_with(env.term, "rxvt-unicode")) {
     return colour_way::none;
   }
   return inside_tmux(env) ? colour_way::tmux_passthrough : colour_way::direct;

@@ -101,9 +101,12 @@ enum class colour_way { none, direct, tmux_passthrough };
 // MOK_TERMINAL_GRAPHICS none and picture leave the colour alone; so do GNU screen, the Linux
 // console and a console that is no terminal, and mlterm and Terminology, which take the colour
 // but not the sequence that gives the terminal its own back (also inside tmux, which keeps
-// their variables).  Inside tmux it goes through the passthrough only:
+// their variables), and rxvt-unicode (its TERM, or a console proven to be its: console_is_urxvt),
+// which takes the colours but not the sequences that give its own back (OSC 110 and 111, seen in
+// 9.30): its picture covers its window instead.  Inside tmux it goes through the passthrough only:
 // tmux would keep it for the pane, not for the terminal.
-colour_way choose_colour_way(const terminal_env& env, bool console_is_terminal);
+colour_way choose_colour_way(const terminal_env& env, bool console_is_terminal,
+                             bool console_is_urxvt = false);
 
 // The terminal's default background set to the colour (OSC 11, as xterm defined it).
 std::string set_default_background(rgb4 colour);

@@ -336,6 +336,7 @@ TEST(TerminalGraphics, WhereTheBackgroundColourGoes) {
     terminal_env env;
     bool console_is_terminal;
     colour_way way;
+    bool console_is_urxvt = false;
   };
   const char* in_tmux = "/tmp/tmux-0/default,1,0";
   const test_case cases[] = {
@@ -364,10 +365,17 @@ TEST(TerminalGraphics, WhereTheBackgroundColourGoes) {
       {"Terminology by TERM_PROGRAM",
        with(env("", "xterm-256color", "", ""), &terminal_env::term_program, "terminology"), true,
        none},
+      // rxvt-unicode takes the colours but gives its own back for neither: its picture covers
+      // its window instead, wherever its TERM or its window tells (inside tmux, the window).
+      {"rxvt-unicode", env("", "rxvt-unicode-256color", "", ""), true, none},
+      {"rxvt-unicode proven", env("", "rxvt-unicode-256color", "", ""), true, none, true},
+      {"tmux in rxvt-unicode proven", env("", "tmux-256color", in_tmux, ""), true, none, true},
+      {"rxvt-unicode's way asked for", env("urxvt", "xterm", "", ""), true, direct},
+      {"rxvt-unicode's way asked for, proven", env("urxvt", "xterm", "", ""), true, none, true},
   };
   for (const test_case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(choose_colour_way(c.env, c.console_is_terminal), c.way);
+    EXPECT_EQ(choose_colour_way(c.env, c.console_is_terminal, c.console_is_urxvt), c.way);
   }
 }
 

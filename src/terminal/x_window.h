@@ -1,6 +1,8 @@
-// The pixel size of X windows, asked of the X server through libxcb where it is installed:
-// loaded when it is first needed, so that mok neither depends on it nor loads it on a run that
-// does not ask, and where there is no X (Wayland, a console, no libxcb) nothing is known.
+// What the X server says of windows (their pixel size; a terminal's window, its class, process
+// and children), asked through libxcb where it is installed: loaded when it is first needed, so
+// that mok neither depends on it nor loads it on a run that does not ask, and where there is no
+// X (Wayland, a console, no libxcb) nothing is known.  libxcb has no deadline of its own, so each
+// question is asked in a child process that can be given up on.
 #pragma once
 
 #include <chrono>
@@ -28,26 +30,31 @@ struct x_window_reply {
 x_window_reply x_window_sizes(const std::string& display, const std::vector<uint32_t>& windows,
                               std::chrono::milliseconds limit);
 
-}  // namespace mok
-
-namespace mok {
-
 // A child window's place inside its parent, in pixels.
 struct x_child_window {
   int x = 0, y = 0, width = 0, height = 0;
 };
 
-// What X says of one top-level window: the class part of WM_CLASS ("URxvt"), the process
-// _NET_WM_PID names (0 where none), and its children in stacking order with their geometry.
+// What X says of one top-level window: its size, the class part of WM_CLASS ("URxvt"), the
+// process _NET_WM_PID names (0 where none), and its children in stacking order with their
+// geometry.
 struct x_window_look {
+  int width = 0, height = 0;
   std::string wm_class;
   long long pid = 0;
   std::vector<x_child_window> children;
 };
 
-// The look of the window, or nothing where the display (a DISPLAY value) cannot be reached or
-// the server knows no such window.  At most max_x_children children are looked at.
+struct x_window_look_reply {
+  // Nothing where the display cannot be reached or the server knows no such window.
+  std::optional<x_window_look> look;
+  bool waited_out = false;  // as x_window_reply's
+};
+
+// The look of the window, asked within `limit` as x_window_sizes asks.  At most max_x_children
+// children are looked at.
 constexpr std::size_t max_x_children = 64;
-std::optional<x_window_look> look_at_x_window(const std::string& display, uint32_t window);
+x_window_look_reply look_at_x_window(const std::string& display, uint32_t window,
+                                     std::chrono::milliseconds limit);
 
 }  // namespace mok

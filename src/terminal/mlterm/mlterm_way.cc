@@ -160,7 +160,9 @@ std::optional<mlterm_place> mlterm_applies(const mlterm_env& env, const console&
   // X knows the window's size itself, border and all: where it is the text area with an even
   // border around it, that border is mlterm's.
   if (const std::optional<uint32_t> window = window_number(env.x_window_id)) {
-    const std::optional<pixel_size> x = x_window_sizes(env.x_display, {*window}, env.x_limit).sizes.front();
+    const x_window_reply reply = x_window_sizes(env.x_display, {*window}, env.x_limit);
+    place.x_waited_out = reply.waited_out;
+    const std::optional<pixel_size> x = reply.sizes.front();
     if (x && x->width > size->x_pixels && x->height > size->y_pixels &&
         (x->width - size->x_pixels) % 2 == 0 &&
         x->width - size->x_pixels == x->height - size->y_pixels &&

@@ -45,6 +45,9 @@ struct mlterm_place {
   int border = mlterm_default_border;
   cell_size cell;
   std::optional<png_rgb> background;
+  // The X server did not tell the window's size within env.x_limit: the text area's and the
+  // border's are taken.
+  bool x_waited_out = false;
 };
 
 // Whether the picture goes to mlterm, and how it is laid out: MLTERM is set, TERM is mlterm's,

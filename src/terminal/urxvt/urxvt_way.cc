@@ -36,33 +36,60 @@ std::vector<unsigned> shown_on(const urxvt_env& env, const console& con) {
 
 }  // namespace
 
-std::optional<urxvt_place> urxvt_applies(const urxvt_env& env, const console& con) {
+urxvt_finding urxvt_applies(const urxvt_env& env, const console& con) {
+  urxvt_finding found;
   if (!env.forced && env.tmux.empty() && env.term.compare(0, 12, "rxvt-unicode") != 0) {
-    return std::nullopt;
+    return found;
   }
   const std::optional<uint32_t> window = window_number(env.x_window_id);
-  const std::optional<x_window_look> look =
-      window ? look_at_x_window(env.x_display, *window) : std::nullopt;
+  x_window_look_reply reply;
+  if (window) reply = look_at_x_window(env.x_display, *window, env.x_limit);
+  found.x_waited_out = reply.waited_out;
+  const std::optional<x_window_look>& look = reply.look;
   if (!env.forced) {
     if (!look || look->wm_class != "URxvt" || look->pid <= 0 ||
         process_owner(look->pid) != ::geteuid()) {
-      return std::nullopt;
+      return found;
     }
     bool holds = false;
     for (const unsigned n : shown_on(env, con)) {
       holds = holds || holds_pty_master("/proc", look->pid, n);
     }
-    if (!holds) return std::nullopt;
+    if (!holds) return found;
   }
-  if (!look || look->children.empty()) return urxvt_default_place;
+  found.place = urxvt_default_place;
+  if (!look) return found;
+  if (look->width > 0 && look->height > 0) {
+    found.place->width = look->width;
+    found.place->height = look->height;
+  }
+  if (look->children.empty()) return found;
   const x_child_window* text = &look->children.front();
   for (const x_child_window& c : look->children) {
     if (static_cast<long>(c.width) * c.height > static_cast<long>(text->width) * text->height) {
       text = &c;
     }
   }
-  if (text->x < 0 || text->y < 0 || text->x > 256 || text->y > 256) return urxvt_default_place;
-  return urxvt_place{text->x, text->y};
+  if (text->x >= 0 && text->y >= 0 && text->x <= max_cell_offset && text->y <= max_cell_offset) {
+    found.place->left = text->x;
+    found.place->top = text->y;
+  }
+  return found;
+}
+
+std::vector<uint8_t> urxvt_picture(const plane& p, cell_size cell, const urxvt_place& place,
+                                   int columns, int rows) {
+  plane_png_layout layout;
+  layout.cell = cell;
+  layout.left = place.left;
+  layout.top = place.top;
+  layout.black_clear = true;
+  layout.columns = columns;
+  layout.rows = rows;
+  layout.width = place.width;
+  layout.height = place.height;
+  layout.outside_filled = true;
+  return encode_plane_png(p, layout);
 }
 
 std::string urxvt_picture_sequence(const std::string& path) {

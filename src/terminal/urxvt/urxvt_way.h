@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "display_format/plane_png.h"
+#include "graphics/plane.h"
 #include "os/console.h"
 #include "os/text_encoding.h"
 
@@ -33,14 +35,23 @@ struct urxvt_env {
   locale_charset charset = locale_charset::utf8;
 };
 
-// Where the first cell lies from the window's top-left pixel.
+// Where the first cell lies from the window's top-left pixel, and the window's size (0 where X
+// did not tell).
 struct urxvt_place {
   int left = 0, top = 0;
+  int width = 0, height = 0;
 };
 
 // Where the cells start when X cannot tell: rxvt-unicode's defaults, a scrollbar of 10 pixels
 // on the left and an inner border of 2.
-constexpr urxvt_place urxvt_default_place{14, 2};
+constexpr urxvt_place urxvt_default_place{14, 2, 0, 0};
+
+// Whether the console is rxvt-unicode's (the place then), and whether X was waited for until
+// env.x_limit ran out.
+struct urxvt_finding {
+  std::optional<urxvt_place> place;
+  bool x_waited_out = false;
+};
 
 // Whether the picture goes to rxvt-unicode, and where its cells start: the X window WINDOWID
 // names is of class URxvt, and the process it names as its own (_NET_WM_PID) is of this user and
@@ -48,8 +59,19 @@ constexpr urxvt_place urxvt_default_place{14, 2};
 // clients attached to the console's session) — what a variable inherited by a program started
 // from an rxvt-unicode shell, or passed on by ssh, does not prove.  Outside tmux, TERM must be
 // rxvt-unicode's too.  The text area is the largest of the window's children.  Forced, only
-// where the cells start is looked for (else urxvt_default_place).
-std::optional<urxvt_place> urxvt_applies(const urxvt_env& env, const console& con);
+// where the cells start is looked for (else urxvt_default_place).  A server that does not answer
+// within env.x_limit proves nothing.
+urxvt_finding urxvt_applies(const urxvt_env& env, const console& con);
+
+// The picture for rxvt-unicode: it covers the whole window, since rxvt-unicode 9.30 takes the
+// background colour (OSC 11) but not the sequence that gives its own back (OSC 111), so the
+// picture's background colour is the picture's own and none is set.  The plane's cells at the
+// place, `columns` x `rows` of them (cut or filled as encode_terminal_picture_at has it), and all
+// outside them (the border, the scrollbar's strip, the pixels past the last whole cell) in slot 0
+// where it is not black; black, there and in the cells, transparent, so that the terminal's own
+// background shows.
+std::vector<uint8_t> urxvt_picture(const plane& p, cell_size cell, const urxvt_place& place,
+                                   int columns, int rows);
 
 // Keeps png (the plane with its first cell at the place) in env.picture_folder and gives the
 // bytes that show it: nothing where it could not be written.
