@@ -141,6 +141,46 @@ TEST(TerminalDisplay, VariablesOfRxvtUnicodeOrMltermAloneSendNothingOfTheirs) {
             tmux_passthrough(kitty_delete_picture()));
 }
 
+// rxvt-unicode (here by MOK_TERMINAL_GRAPHICS, with no X to tell its window) gets its picture
+// and no colour, which it would keep after /C: neither with a picture whose background is not
+// black, nor for the display switched off.
+TEST(TerminalDisplay, RxvtUnicodeGetsItsPictureAndNoColour) {
+  const testing::temp_dir dir;
+  terminal_env env;
+  env.term = "rxvt-unicode-256color";
+  env.choice = "urxvt";
+  env.konsole.state_folder = dir.file("state");
+  for (const bool on : {true, false}) {
+    SCOPED_TRACE(on ? "on" : "off");
+    plane p = grid_plane(on);
+    p.palette[0] = rgb4{0, 0, 10};
+    testing::pseudo_terminal tty(80, 25, 800, 500);
+    {
+      console con(tty.take_terminal(), stdout, locale_charset::single_byte);
+      terminal_pictures pictures(console_cell(con), [&p] { return &p; });
+      const terminal_waits waits = show_on_terminal(con, on, pictures, env);
+      EXPECT_TRUE(waits.urxvt_console);
+      show_background_colour(con, on, p.palette[0], env, waits.kitty_text_colour,
+                             waits.urxvt_console);
+    }
+    const std::string sent = tty.received();
+    const std::string head = "\x1b]20;", tail = ";0x0+0+0\a";
+    ASSERT_EQ(sent.rfind(head, 0), 0u) << sent;
+    ASSERT_EQ(sent.find(tail), sent.size() - tail.size()) << sent;
+    const std::optional<std::string> file =
+        testing::read_file(sent.substr(head.size(), sent.size() - head.size() - tail.size()));
+    ASSERT_TRUE(file);
+    const std::optional<testing::indexed_picture> picture = testing::read_indexed_png(*file);
+    ASSERT_TRUE(picture);
+    // At rxvt-unicode's default place, the border in the picture's background colour.
+    EXPECT_EQ(picture->width, on ? 14 + 800 : 1);
+    EXPECT_EQ(picture->height, on ? 2 + 500 : 1);
+    if (on) {
+      EXPECT_EQ(picture->palette.at(picture->at(0, 0)).alpha, 255);
+    }
+  }
+}
+
 TEST(TerminalDisplay, ADisplaySwitchedOffTakesThePictureAway) {
   const outcome accepted = show(grid_plane(false), kitty_env(), "{\"ok\": true}");
   EXPECT_NE(accepted.socket.find("\"data\":\"-\""), std::string::npos);
