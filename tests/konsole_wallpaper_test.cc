@@ -1,5 +1,5 @@
-// The picture as the wallpaper of Konsole's colour scheme: Konsole under Xvfb runs a shell
-// script step by step, each step waited for by the test, and screenshots show the picture
+// The picture as the wallpaper of Konsole's colour scheme: Konsole (and Yakuake) under Xvfb runs a
+// shell script step by step, each step waited for by the test, and screenshots show the picture
 // beneath the text under vim, after clear and a screenful of output, replaced by the next run,
 // gone after /C, inside tmux, and the user's own colours everywhere else.
 #include <gtest/gtest.h>
@@ -193,7 +193,38 @@ class konsole_run {
     }
     std::vector<std::string> env = x_env(dir, x.display);
     env.push_back("QT_QPA_PLATFORM=xcb");
-    term_.emplace(argv, env, dir.file("konsole.log"));
+    term_.emplace(argv, env, log_);
+  }
+
+  struct in_yakuake {};
+  // Yakuake running the script in its one tab, as the command of the default profile (which
+  // write_profile has written), so that the script is the tab's own process as in Konsole rather
+  // than a line typed into a shell. Its settings open the window at start, without animation or
+  // the first-run dialog, keep it open, and make it 90 % of the screen each way: more cells than
+  // Konsole's 90x28.
+  konsole_run(const x_server& x, const temp_dir& dir, const std::string& script,
+              const std::string& block_sgr, in_yakuake)
+      : x_(x), dir_(dir), block_sgr_(block_sgr), log_(dir.file("yakuake.log")) {
+    write_file(dir.file("run0.sh"),
+               "unset TMUX STY MOK_CONSOLE MOK_TERMINAL_GRAPHICS KITTY_WINDOW_ID "
+               "KITTY_LISTEN_ON\nenv >" +
+                   quoted(dir.file("env0")) + "\n" + script);
+    const std::string profile_path = dir.file("data/konsole/mok.profile");
+    std::string profile = read_file(profile_path).value_or("");
+    const std::string general = "[General]\n";
+    const std::size_t at = profile.find(general);
+    if (at != std::string::npos) {
+      profile.insert(at + general.size(), "Command=sh " + dir.file("run0.sh") + "\n");
+    }
+    write_file(profile_path, profile);
+    write_file(dir.file("config/yakuakerc"),
+               "[Animation]\nFrames=0\n[Behavior]\nOpenAfterStart=true\nKeepOpen=true\n"
+               "[Dialogs]\nFirstRun=false\n[Window]\nHeight=90\nWidth=90\n");
+    std::vector<std::string> env = x_env(dir, x.display);
+    env.push_back("QT_QPA_PLATFORM=xcb");
+    term_.emplace(std::vector<std::string>{*find_program("dbus-launch"), "--exit-with-session",
+                                           *find_program("yakuake")},
+                  env, log_);
   }
 
   // Brings the tab of the given script to the front, through Konsole's D-Bus interface on the
@@ -225,8 +256,7 @@ class konsole_run {
     wait_until([&] { return read_file(step) || term_->status(); },
                std::chrono::duration_cast<milliseconds>(start_timeout));
     if (!read_file(step)) {
-      return "the script never reached step " + std::to_string(n) + ": " +
-             tail_of(dir_.file("konsole.log"));
+      return "the script never reached step " + std::to_string(n) + ": " + tail_of(log_);
     }
     // A screen without the picture looks alike before Konsole has switched too: more looks.
     std::string wrong;
@@ -320,6 +350,7 @@ class konsole_run {
   const x_server& x_;
   const temp_dir& dir_;
   std::string block_sgr_;
+  std::string log_ = dir_.file("konsole.log");
   std::optional<child> term_;
 };
 
@@ -354,6 +385,45 @@ TEST_F(KonsoleWallpaperTerminal, ThePictureStaysBeneathEverythingUntilC) {
   EXPECT_EQ(read_file(dir.file("statuses")).value_or(""), "0\n0\n1\n");
   EXPECT_EQ(read_file(dir.file("mok.err")).value_or(""), "");
   EXPECT_NE(read_file(dir.file("env0")).value_or("").find("KONSOLE_VERSION="), std::string::npos);
+}
+
+// Yakuake runs Konsole's terminal in a window of its own: mok's way in Konsole holds there, the
+// picture on the cells past Konsole's margin and strip (the first cell 4 px right of and 1 px
+// below the wallpaper's corner, as in Konsole), after clear and a screenful of output
+// (where a cell placement would be gone), replaced by a second run, gone after /C. Yakuake draws
+// under Xvfb without a window manager, at the screen's top, once its settings open it at start.
+TEST_F(KonsoleWallpaperTerminal, InYakuakeAsInKonsole) {
+  if (const std::string why = start({"yakuake", "dbus-launch"}); !why.empty()) GTEST_SKIP() << why;
+  write_profile(dir, "Mine", user_scheme);
+
+  const std::string script = script_head(dir) + shell_step(dir, 0, mok_call(dir, blue_paper), "0") +
+                             shell_step(dir, 1, "clear; seq 1 300", "0") +
+                             shell_step(dir, 2, mok_call(dir, green_paper), "0") +
+                             shell_step(dir, 3, mok_call(dir, "/C"), "0") + script_end(dir);
+  konsole_run yakuake(x, dir, script, "0", konsole_run::in_yakuake{});
+  ASSERT_TRUE(yakuake.started());
+  wait_until([&] { return read_file(dir.file("env0")).has_value(); },
+             std::chrono::duration_cast<milliseconds>(start_timeout));
+  if (!read_file(dir.file("env0"))) {
+    GTEST_SKIP() << "Yakuake did not start its tab's command: " << tail_of(dir.file("yakuake.log"));
+  }
+  // Where Yakuake shows no window here, there is nothing to look at: the screen stays black.
+  const screen_wait drawn = wait_for_screen(x, dir, [](const screenshot& shot) {
+    return screen_share(shot, rgb{0, 0, 0}) < 0.99;
+  });
+  if (!drawn.met) {
+    GTEST_SKIP() << "Yakuake drew no window under Xvfb: " << tail_of(dir.file("yakuake.log"));
+  }
+  EXPECT_EQ(yakuake.check(0, {0.8, blue}), "") << "after the first run";
+  EXPECT_EQ(yakuake.check(1, {0.8, blue}), "") << "after clear and seq 1 300";
+  EXPECT_EQ(yakuake.check(2, {0.8, green}), "") << "replaced by a second run";
+  EXPECT_EQ(yakuake.check(3, {0.95, user_background}), "") << "gone after /C";
+  EXPECT_EQ(yakuake.typed().value_or("(not read)"), "") << "bytes left in the shell's input";
+  EXPECT_EQ(read_file(dir.file("statuses")).value_or(""), "0\n0\n1\n");
+  EXPECT_EQ(read_file(dir.file("mok.err")).value_or(""), "");
+  const std::string env = read_file(dir.file("env0")).value_or("");
+  EXPECT_NE(env.find("KONSOLE_VERSION="), std::string::npos) << env;
+  EXPECT_NE(env.find("KONSOLE_DBUS_SESSION="), std::string::npos) << env;
 }
 
 TEST_F(KonsoleWallpaperTerminal, ThroughTmuxsPassthrough) {
