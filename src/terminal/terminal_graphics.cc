@@ -124,7 +124,8 @@ colour_way choose_colour_way(const terminal_env& env, bool console_is_terminal,
   if (inside_screen(env) || env.term == "linux" || env.term == "dumb") return colour_way::none;
   // Once set there, the colour would stay after /C.
   if (!env.mlterm.empty() || starts_with(env.term, "mlterm") || !env.terminology.empty() ||
-      env.term_program == "terminology" || starts_with(env.term, "rxvt-unicode")) {
+      env.term_program == "terminology" || starts_with(env.term, "rxvt-unicode") ||
+      starts_with(env.term, "Eterm")) {
     return colour_way::none;
   }
   return inside_tmux(env) ? colour_way::tmux_passthrough : colour_way::direct;

@@ -365,6 +365,10 @@ TEST(TerminalGraphics, WhereTheBackgroundColourGoes) {
       {"Terminology by TERM_PROGRAM",
        with(env("", "xterm-256color", "", ""), &terminal_env::term_program, "terminology"), true,
        none},
+      // Eterm takes the text colour and keeps it after /C; its theme's picture hides the
+      // background colour anyway.
+      {"Eterm", env("", "Eterm", "", ""), true, none},
+      {"Eterm's colour TERM", env("", "Eterm-color", "", ""), true, none},
       // rxvt-unicode takes the colours but gives its own back for neither: its picture covers
       // its window instead, wherever its TERM or its window tells (inside tmux, the window).
       {"rxvt-unicode", env("", "rxvt-unicode-256color", "", ""), true, none},
