@@ -1,14 +1,10 @@
 #include "display_format/display_png.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "display_format/adler32.h"
 #include "display_format/plane_png.h"
@@ -17,9 +13,6 @@
 namespace mok {
 
 namespace {
-
-// mok's display files are a few kilobytes; anything much larger is not one.
-constexpr std::size_t max_display_file = std::size_t{16} * 1024 * 1024;
 
 // The image data inflated: every row its filter byte, then 640 pixels two a byte.
 constexpr std::size_t row_bytes = 1 + screen_width / 2;
@@ -338,62 +331,13 @@ bool decode_display_png(const std::vector<uint8_t>& bytes, plane& screen, std::s
   return read_picture(bytes, chunks, &screen, reason);
 }
 
-display_reading read_display_file(const std::string& path, display_depth depth) {
+display_reading check_display_file(display_file_bytes file, display_depth depth) {
   display_reading r;
-  if (path.empty()) return r;  // no place for a display: none yet
+  r.bytes = std::move(file.bytes);
+  r.reason = std::move(file.reason);
+  if (file.what == display_file_bytes::result::absent) return r;
   r.what = display_reading::result::not_a_picture;
-  // Looked at before it is opened, as a painting run looks at the path: opening a device or a
-  // FIFO can itself do something (a tape rewinds, a FIFO's writer is let go).
-  struct stat seen {};
-  if (::stat(path.c_str(), &seen) != 0) {
-    if (errno == ENOENT) r.what = display_reading::result::absent;
-    r.reason = std::strerror(errno);
-    return r;
-  }
-  if (!S_ISREG(seen.st_mode)) {
-    r.reason = "it is not a regular file";
-    return r;
-  }
-  if (static_cast<std::size_t>(seen.st_size) > max_display_file) {
-    r.reason = "it is far larger than any picture of mok's";
-    return r;
-  }
-  // O_NONBLOCK: should a FIFO have taken the file's place since, it does not hold the run up.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
-    r.reason = std::strerror(errno);
-    return r;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    r.reason = std::strerror(errno);
-    ::close(fd);
-    return r;
-  }
-  if (!S_ISREG(st.st_mode) || st.st_ino != seen.st_ino || st.st_dev != seen.st_dev ||
-      static_cast<std::size_t>(st.st_size) > max_display_file) {
-    ::close(fd);
-    r.reason = "it changed as it was read";
-    return r;
-  }
-  // One byte more than the file holds: a file that grew since is read no further than that.
-  r.bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
-  std::size_t got = 0;
-  int error = 0;
-  while (got < r.bytes.size()) {
-    const ssize_t n = ::read(fd, r.bytes.data() + got, r.bytes.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) error = errno;
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-  if (error != 0 || got != r.bytes.size() - 1) {
-    r.reason = error != 0 ? std::strerror(error) : "it changed as it was read";
-    r.bytes.resize(got);
-    return r;
-  }
-  r.bytes.resize(got);
+  if (file.what != display_file_bytes::result::read) return r;
   display_layout layout;
   const bool whole = depth == display_depth::chunks_only
                          ? walk_chunks(r.bytes, r.chunks, layout, r.reason)

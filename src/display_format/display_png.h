@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "graphics/plane.h"
+#include "os/display_file.h"
 
 namespace mok {
 
@@ -28,7 +29,8 @@ extern const char painted_key[8];
 
 // "mkIN": the private chunk that records what made the picture.  Its body is a CRC-32 (four
 // bytes, most significant first) of the CRC fields of every chunk before it, in order, and of
-// the inputs, then the inputs.  It is unsafe to copy: an editor that changes the picture is to drop it.
+// the inputs, then the inputs.  It is unsafe to copy: an editor that changes the picture is to drop
+// it.
 extern const char record_chunk_type[5];
 
 // What the display file's chunks say: whether the display is on and the day it was painted.  A
@@ -69,7 +71,7 @@ struct display_reading {
   std::string reason;  // for the user, when it is not a picture
 };
 
-// How far read_display_file checks the file.
+// How far check_display_file checks the file.
 enum class display_depth {
   // As check_display_png checks with image_unless_recorded: a file whose record vouches for
   // it is not inflated; its pixels, where they are wanted, come from decode_display_png.
@@ -79,10 +81,10 @@ enum class display_depth {
   chunks_only,
 };
 
-// Reads the file at path, which must be a regular file or a link to one (looked at before it is
-// opened, so a FIFO or a device is never opened), and checks it as check_display_png checks.
-display_reading read_display_file(const std::string& path,
-                                  display_depth depth = display_depth::unless_recorded);
+// The display file as read_display_file found it at its path, checked as check_display_png
+// checks: absent stays absent, a file that could not be read is not a picture, with its reason.
+display_reading check_display_file(display_file_bytes file,
+                                   display_depth depth = display_depth::unless_recorded);
 
 // The plane that a display file's bytes hold, where check_display_png finds them a display file
 // as mok writes it.  False, with the reason, for anything else.

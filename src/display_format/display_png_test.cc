@@ -1,8 +1,6 @@
 #include "display_format/display_png.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <cstring>
@@ -411,35 +409,33 @@ TEST(DisplayReading, WhatIsNotAPictureOfMoks) {
   }
 }
 
-TEST(DisplayReading, WhatLiesAtThePath) {
-  const testing::temp_dir dir;
+// What read_display_file found, checked: a file read is a picture or not by its bytes; one that
+// could not be read is no picture, with the reason it was not read; nothing there is no display.
+TEST(DisplayReading, WhatWasReadIsChecked) {
   const std::vector<uint8_t> png = encode_display_png(random_plane(true));
-  testing::write_file(dir.file("screen.png"), std::string(png.begin(), png.end()));
-  ASSERT_EQ(::symlink(dir.file("screen.png").c_str(), dir.file("link.png").c_str()), 0);
-  ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
-  testing::write_file(dir.file("text"), "hello");
+  using file = display_file_bytes;
   using result = display_reading::result;
-  const std::pair<std::string, result> cases[] = {
-      {dir.file("screen.png"), result::picture},
-      {dir.file("link.png"), result::picture},
-      {dir.file("missing.png"), result::absent},
-      {"", result::absent},
-      {dir.path(), result::not_a_picture},
-      {dir.file("fifo"), result::not_a_picture},  // with no writer: refused, not waited on
-      {"/dev/null", result::not_a_picture},
-      {dir.file("text"), result::not_a_picture},
-      {dir.file("text/screen.png"), result::not_a_picture},
+  const std::pair<file, result> cases[] = {
+      {file{file::result::read, png, ""}, result::picture},
+      {file{file::result::read, {'h', 'i'}, ""}, result::not_a_picture},
+      {file{file::result::absent, {}, "No such file or directory"}, result::absent},
+      {file{file::result::unreadable, {}, "it is not a regular file"}, result::not_a_picture},
   };
-  for (const auto& [path, expected] : cases) {
-    SCOPED_TRACE(path);
-    const display_reading r = read_display_file(path);
-    EXPECT_EQ(r.what, expected) << r.reason;
-    if (expected == result::picture) {
-      EXPECT_EQ(r.bytes, png);
-      EXPECT_TRUE(r.chunks.display_on);
-    }
-    if (expected == result::not_a_picture) {
-      EXPECT_FALSE(r.reason.empty());
+  for (const auto& [read, expected] : cases) {
+    for (const display_depth depth : {display_depth::unless_recorded, display_depth::chunks_only}) {
+      const display_reading r = check_display_file(read, depth);
+      EXPECT_EQ(r.what, expected) << r.reason;
+      EXPECT_EQ(r.bytes, read.bytes);
+      if (expected == result::picture) {
+        EXPECT_TRUE(r.chunks.display_on);
+        EXPECT_EQ(r.reason, "");
+      }
+      if (read.what == file::result::unreadable) {
+        EXPECT_EQ(r.reason, read.reason);
+      }
+      if (expected == result::not_a_picture) {
+        EXPECT_FALSE(r.reason.empty());
+      }
     }
   }
 }

@@ -77,7 +77,7 @@ TEST(FinishRun, ThePictureIsKeptAndTheSameOneNotWrittenAgain) {
   const ending first = finish_without_terminal(end, 0);
   EXPECT_EQ(first.status, 0);
   EXPECT_EQ(first.error, "");
-  const display_reading kept = read_display_file(end.screen_path);
+  const display_reading kept = check_display_file(read_display_file(end.screen_path));
   ASSERT_EQ(kept.what, display_reading::result::picture) << kept.reason;
   EXPECT_TRUE(kept.chunks.display_on);
   EXPECT_EQ(kept.chunks.painted_on, "2026-12-20");
@@ -92,7 +92,7 @@ TEST(FinishRun, ThePictureIsKeptAndTheSameOneNotWrittenAgain) {
   EXPECT_EQ(inode_of(end.screen_path), before);
 
   EXPECT_EQ(finish_without_terminal(end, 0, true, true).status, 0);
-  const display_reading off = read_display_file(end.screen_path);
+  const display_reading off = check_display_file(read_display_file(end.screen_path));
   ASSERT_EQ(off.what, display_reading::result::picture);
   EXPECT_FALSE(off.chunks.display_on);
   plane off_plane;

@@ -142,7 +142,7 @@ int paint(const outside_world& world, int argc, const char* const* argv, bool ke
   // The display file as it stands: where its record holds the inputs of this run's picture, the
   // picture is there already and is neither painted nor encoded.
   const mok::display_reading before =
-      mok::read_display_file(screen_path, mok::display_depth::chunks_only);
+      mok::check_display_file(mok::read_display_file(screen_path), mok::display_depth::chunks_only);
   mok::picture_record record;
   record.kept = [&before](const std::string& inputs) {
     return before.what == mok::display_reading::result::picture && before.chunks.recorded &&
@@ -195,7 +195,8 @@ int main(int argc, char** argv) {
       // The first window of the day paints the day's picture as mok with no arguments would,
       // leaving the window's text as it is; every later one shows it.
       const outside_world world = read_outside_world(true);
-      const mok::display_reading shown = mok::read_display_file(world.screen_path);
+      const mok::display_reading shown =
+          mok::check_display_file(mok::read_display_file(world.screen_path));
       if (mok::daily_choice(shown, world.today, world.settings.named) == mok::daily_step::paint) {
         const char* const program_only[] = {argv[0], nullptr};
         return paint(world, 1, program_only, true);

@@ -23,7 +23,7 @@ int not_a_picture(console& con, const std::string& screen_path, const std::strin
 }  // namespace
 
 int show_display(const std::string& screen_path, console& con, const terminal_env& env) {
-  return show_display(read_display_file(screen_path), screen_path, con, env);
+  return show_display(check_display_file(read_display_file(screen_path)), screen_path, con, env);
 }
 
 int show_display(const display_reading& r, const std::string& screen_path, console& con,

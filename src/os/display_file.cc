@@ -4,6 +4,7 @@
 #include "os/display_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -80,7 +81,68 @@ display_check prepare_display_file(const std::string& path) {
   return check;
 }
 
-void remove_folders_made(display_check& check) { remove_folders(check.folders_made); }
+void remove_folders_made(display_check& check) {
+  remove_folders(check.folders_made);
+}
+
+display_file_bytes read_display_file(const std::string& path) {
+  display_file_bytes r;
+  if (path.empty()) return r;  // no place for a display: none yet
+  r.what = display_file_bytes::result::unreadable;
+  // Looked at before it is opened, as a painting run looks at the path: opening a device or a
+  // FIFO can itself do something (a tape rewinds, a FIFO's writer is let go).
+  struct stat seen {};
+  if (::stat(path.c_str(), &seen) != 0) {
+    if (errno == ENOENT) r.what = display_file_bytes::result::absent;
+    r.reason = std::strerror(errno);
+    return r;
+  }
+  if (!S_ISREG(seen.st_mode)) {
+    r.reason = "it is not a regular file";
+    return r;
+  }
+  if (static_cast<std::size_t>(seen.st_size) > max_display_file) {
+    r.reason = "it is far larger than any picture of mok's";
+    return r;
+  }
+  // O_NONBLOCK: should a FIFO have taken the file's place since, it does not hold the run up.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    r.reason = std::strerror(errno);
+    return r;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    r.reason = std::strerror(errno);
+    ::close(fd);
+    return r;
+  }
+  if (!S_ISREG(st.st_mode) || st.st_ino != seen.st_ino || st.st_dev != seen.st_dev ||
+      static_cast<std::size_t>(st.st_size) > max_display_file) {
+    ::close(fd);
+    r.reason = "it changed as it was read";
+    return r;
+  }
+  // One byte more than the file holds: a file that grew since is read no further than that.
+  r.bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
+  std::size_t got = 0;
+  int error = 0;
+  while (got < r.bytes.size()) {
+    const ssize_t n = ::read(fd, r.bytes.data() + got, r.bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) error = errno;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  r.bytes.resize(got);
+  if (error != 0 || got != static_cast<std::size_t>(st.st_size)) {
+    r.reason = error != 0 ? std::strerror(error) : "it changed as it was read";
+    return r;
+  }
+  r.what = display_file_bytes::result::read;
+  return r;
+}
 
 save_result write_display_file(const std::string& path, const std::vector<uint8_t>& bytes) {
   if (bytes.empty()) return failure("the picture could not be encoded");

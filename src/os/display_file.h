@@ -1,7 +1,8 @@
-// The display file's place and its writing: the graphics plane, its palette and the display's
-// on/off state are kept between runs in one file, replaced whole or not at all.
+// The display file's place, its reading and its writing: the graphics plane, its palette and the
+// display's on/off state are kept between runs in one file, replaced whole or not at all.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -40,6 +41,26 @@ display_check prepare_display_file(const std::string& path);
 // Removes the folders that prepare_display_file made, innermost first, those still empty: for a
 // display file that could not be written after all.
 void remove_folders_made(display_check& check);
+
+// The display file's bytes as they lie at its path.
+struct display_file_bytes {
+  enum class result {
+    read,        // bytes hold the whole file
+    absent,      // nothing at the path: no display yet
+    unreadable,  // something that is no display file of any size, or could not be read
+  };
+  result what = result::absent;
+  std::vector<uint8_t> bytes;
+  std::string reason;  // for the user, when unreadable
+};
+
+// mok's display files are a few kilobytes; anything much larger is not one.
+constexpr std::size_t max_display_file = std::size_t{16} * 1024 * 1024;
+
+// Reads the file at path, which must be a regular file or a link to one (looked at before it is
+// opened, so a FIFO or a device is never opened) of at most max_display_file bytes.  An empty
+// path is no place for a display: absent.
+display_file_bytes read_display_file(const std::string& path);
 
 using save_result = replace_result;
 

@@ -1,6 +1,8 @@
 #include "os/display_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -79,6 +81,46 @@ TEST(PrepareDisplayFile, FoldersMadeAreRemovedAgainWhenTheWriteFails) {
   remove_folders_made(check);
   EXPECT_FALSE(std::filesystem::exists(dir.file("new/deeper")));
   EXPECT_TRUE(std::filesystem::exists(dir.file("new/someone_else's")));
+}
+
+// What lies at the path: a regular file or a link to one is read whole; nothing there is no
+// display yet; anything else is refused without being opened, so a FIFO with no writer is not
+// waited on.
+TEST(ReadDisplayFile, WhatLiesAtThePath) {
+  const testing::temp_dir dir;
+  const std::string bytes = "\x89PNG\r\n\x1a\n and the rest";
+  testing::write_file(dir.file("screen.png"), bytes);
+  ASSERT_EQ(::symlink(dir.file("screen.png").c_str(), dir.file("link.png").c_str()), 0);
+  ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+  testing::write_file(dir.file("text"), "hello");
+  testing::write_file(dir.file("large"), "");
+  ASSERT_EQ(::truncate(dir.file("large").c_str(), off_t{max_display_file} + 1), 0);
+  using result = display_file_bytes::result;
+  const std::pair<std::string, result> cases[] = {
+      {dir.file("screen.png"), result::read},
+      {dir.file("link.png"), result::read},
+      {dir.file("text"), result::read},
+      {dir.file("missing.png"), result::absent},
+      {"", result::absent},
+      {dir.path(), result::unreadable},
+      {dir.file("fifo"), result::unreadable},
+      {"/dev/null", result::unreadable},
+      {dir.file("text/screen.png"), result::unreadable},
+      {dir.file("large"), result::unreadable},
+  };
+  for (const auto& [path, expected] : cases) {
+    SCOPED_TRACE(path);
+    const display_file_bytes r = read_display_file(path);
+    EXPECT_EQ(r.what, expected) << r.reason;
+    if (path == dir.file("text")) {
+      EXPECT_EQ(std::string(r.bytes.begin(), r.bytes.end()), "hello");
+    } else if (expected == result::read) {
+      EXPECT_EQ(std::string(r.bytes.begin(), r.bytes.end()), bytes);
+    }
+    if (expected == result::unreadable) {
+      EXPECT_FALSE(r.reason.empty());
+    }
+  }
 }
 
 }  // namespace
