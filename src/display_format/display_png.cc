@@ -289,35 +289,26 @@ std::vector<uint8_t> encode_display_png(const plane& p, std::string_view painted
   // one above (most of a picture of patterns and rules) as one reference, sooner than zlib finds
   // it: 0.2 ms for the sample picture against 0.33 ms with libpng at zlib's level 3.
   plane_png_layout layout;
-  layout.text_key = "Display";
-  layout.text_value = p.display_on ? "on" : "off";
+  layout.texts = {{"Display", p.display_on ? "on" : "off"}};
+  if (!painted_on.empty()) layout.texts_after_image = {{painted_key, std::string(painted_on)}};
+  layout.end_left_open = !inputs.empty();
   std::vector<uint8_t> png = encode_plane_png(p, layout);
-  constexpr std::size_t end_chunk = 12;
-  if (png.size() < end_chunk || (painted_on.empty() && inputs.empty())) return png;
-  std::vector<uint8_t> end(png.end() - end_chunk, png.end());
-  png.resize(png.size() - end_chunk);
-  if (!painted_on.empty()) {
-    std::vector<uint8_t> text(painted_key, painted_key + sizeof painted_key);
-    text.insert(text.end(), painted_on.begin(), painted_on.end());
-    append_png_chunk(png, "tEXt", text.data(), text.size());
+  if (inputs.empty()) return png;
+  // The record, last before the end, sums the CRC fields of the chunks written so far, each the
+  // last four bytes of its chunk.
+  uint32_t crcs = static_cast<uint32_t>(crc32(0, nullptr, 0));
+  for (std::size_t at = sizeof png_signature; at + 12 <= png.size();) {
+    const std::size_t length = std::size_t{be32(&png[at])};
+    crcs = static_cast<uint32_t>(crc32(crcs, &png[at + 8 + length], 4));
+    at += 12 + length;
   }
-  if (!inputs.empty()) {
-    // The CRC fields of every chunk so far, each the last four bytes of its chunk.
-    uint32_t crcs = static_cast<uint32_t>(crc32(0, nullptr, 0));
-    for (std::size_t at = sizeof png_signature; at + 12 <= png.size();) {
-      const std::size_t length = std::size_t{be32(&png[at])};
-      crcs = static_cast<uint32_t>(crc32(crcs, &png[at + 8 + length], 4));
-      at += 12 + length;
-    }
-    crcs = static_cast<uint32_t>(crc32(crcs, reinterpret_cast<const Bytef*>(inputs.data()),
-                                       static_cast<uInt>(inputs.size())));
-    std::vector<uint8_t> record = {static_cast<uint8_t>(crcs >> 24),
-                                   static_cast<uint8_t>(crcs >> 16),
-                                   static_cast<uint8_t>(crcs >> 8), static_cast<uint8_t>(crcs)};
-    record.insert(record.end(), inputs.begin(), inputs.end());
-    append_png_chunk(png, record_chunk_type, record.data(), record.size());
-  }
-  png.insert(png.end(), end.begin(), end.end());
+  crcs = static_cast<uint32_t>(
+      crc32(crcs, reinterpret_cast<const Bytef*>(inputs.data()), static_cast<uInt>(inputs.size())));
+  std::vector<uint8_t> record = {static_cast<uint8_t>(crcs >> 24), static_cast<uint8_t>(crcs >> 16),
+                                 static_cast<uint8_t>(crcs >> 8), static_cast<uint8_t>(crcs)};
+  record.insert(record.end(), inputs.begin(), inputs.end());
+  append_png_chunk(png, record_chunk_type, record.data(), record.size());
+  append_png_end(png);
   return png;
 }
 

@@ -74,8 +74,7 @@ struct display_like {
     image.height = height;
     image.bit_depth = depth;
     image.palette.assign(static_cast<std::size_t>(palette_entries), png_rgb{17, 34, 51});
-    image.text_key = key;
-    image.text_value = value;
+    if (key != nullptr && value != nullptr) image.texts = {{key, value}};
     const std::vector<uint8_t> data = empty_image      ? std::vector<uint8_t>{}
                                       : stream.empty() ? zlib_stream(raw_rows(width, height, depth))
                                                        : stream;

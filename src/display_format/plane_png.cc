@@ -127,8 +127,7 @@ indexed_png image_header(const plane& p, const plane_png_layout& layout,
   image.height = std::max(layout.top + layout.rows * layout.cell.height + margin, layout.height);
   image.palette = png_palette_of(p);
   image.bit_depth = 4;
-  image.text_key = layout.text_key;
-  image.text_value = layout.text_value;
+  image.texts = layout.texts;
   int first_black = -1;
   if (layout.black_clear) {
     for (int slot = 0; slot < palette_size; ++slot) {
@@ -399,6 +398,12 @@ bool image_data_as_plane(const plane_png_layout& layout) {
          layout.top == 0 && layout.columns == text_columns && layout.rows == text_rows;
 }
 
+// What follows the image data: the texts after it, and the end unless the caller writes it.
+void append_after_image(std::vector<uint8_t>& out, const plane_png_layout& layout) {
+  for (const png_text& text : layout.texts_after_image) append_png_text(out, text);
+  if (!layout.end_left_open) append_png_end(out);
+}
+
 uint32_t be32(const uint8_t* p) {
   return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
 }
@@ -422,6 +427,10 @@ std::vector<png_rgb> png_palette_of(const plane& p) {
 bool is_black(const plane& p, int slot) {
   const rgb4& c = p.palette[slot];
   return (c.r & 0x0F) == 0 && (c.g & 0x0F) == 0 && (c.b & 0x0F) == 0;
+}
+
+void append_png_end(std::vector<uint8_t>& out) {
+  append_png_chunk(out, "IEND", nullptr, 0);
 }
 
 std::vector<uint8_t> encode_plane_png(const plane& p, plane_png_layout layout) {
@@ -455,7 +464,7 @@ std::vector<uint8_t> encode_plane_png_reusing(const plane& p, plane_png_layout l
     at += 12 + length;
   }
   if (out.size() == header_end) return {};
-  append_png_chunk(out, "IEND", nullptr, 0);
+  append_after_image(out, layout);
   return out;
 }
 
@@ -486,7 +495,7 @@ std::vector<uint8_t> encode_plane_png(const plane& p, plane_png_layout layout, b
   out.reserve(stream.size() + 256);
   append_indexed_png_header(out, image);
   append_png_chunk(out, "IDAT", stream.data(), stream.size());
-  append_png_chunk(out, "IEND", nullptr, 0);
+  append_after_image(out, layout);
   return out;
 }
 

@@ -72,10 +72,16 @@ struct plane_png_layout {
   // beyond the cells) is opaque in this colour instead: for a terminal that draws transparent
   // pixels black rather than its own background.
   const png_rgb* clear_as = nullptr;
-  // One uncompressed tEXt chunk before the image data, where given.
-  const char* text_key = nullptr;
-  const char* text_value = nullptr;
+  // Uncompressed tEXt chunks before the image data and after it, in order.
+  std::vector<png_text> texts;
+  std::vector<png_text> texts_after_image;
+  // The end chunk is left for the caller to append (append_png_end), after chunks of its own made
+  // from those before them.
+  bool end_left_open = false;
 };
+
+// Appends the end chunk, IEND.
+void append_png_end(std::vector<uint8_t>& out);
 
 // The PNG of the plane laid out so: 4 bits a pixel, the palette the plane's, but where all
 // sixteen slots are used and a transparent one is needed besides, which takes 8 bits.

@@ -3,8 +3,6 @@
 
 #include <zlib.h>
 
-#include <string>
-
 namespace mok {
 
 const uint8_t png_signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -19,6 +17,13 @@ void append_png_chunk(std::vector<uint8_t>& out, const char (&type)[5], const ui
   out.insert(out.end(), type, type + 4);
   if (size > 0) out.insert(out.end(), data, data + size);
   be32(static_cast<uint32_t>(crc32(0, &out[type_at], static_cast<uInt>(out.size() - type_at))));
+}
+
+void append_png_text(std::vector<uint8_t>& out, const png_text& text) {
+  std::vector<uint8_t> body(text.key.begin(), text.key.end());
+  body.push_back(0);
+  body.insert(body.end(), text.value.begin(), text.value.end());
+  append_png_chunk(out, "tEXt", body.data(), body.size());
 }
 
 void append_indexed_png_header(std::vector<uint8_t>& out, const indexed_png& image) {
@@ -43,13 +48,7 @@ void append_indexed_png_header(std::vector<uint8_t>& out, const indexed_png& ima
   for (const png_rgb& c : image.palette) colours.insert(colours.end(), {c.r, c.g, c.b});
   append_png_chunk(out, "PLTE", colours.data(), colours.size());
   if (!image.alpha.empty()) append_png_chunk(out, "tRNS", image.alpha.data(), image.alpha.size());
-  if (image.text_key != nullptr && image.text_value != nullptr) {
-    const std::string key = image.text_key, value = image.text_value;
-    std::vector<uint8_t> text(key.begin(), key.end());
-    text.push_back(0);
-    text.insert(text.end(), value.begin(), value.end());
-    append_png_chunk(out, "tEXt", text.data(), text.size());
-  }
+  for (const png_text& text : image.texts) append_png_text(out, text);
 }
 
 }  // namespace mok

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace mok {
@@ -10,16 +11,21 @@ struct png_rgb {
   uint8_t r = 0, g = 0, b = 0;
 };
 
+// One uncompressed tEXt chunk: its keyword (1 to 79 Latin-1 characters) and its text.
+struct png_text {
+  std::string key;
+  std::string value;
+};
+
 // What an indexed image holds besides its rows.  Pixels are packed as PNG packs them: at bit
 // depth 4 two a byte, the left one in the high nibble.
 struct indexed_png {
   int width = 0;
   int height = 0;
-  int bit_depth = 4;               // 4 or 8
-  std::vector<png_rgb> palette;    // at most 16 entries at depth 4, 256 at depth 8
-  std::vector<uint8_t> alpha;      // the first entries' alpha (tRNS); those beyond are opaque
-  const char* text_key = nullptr;  // one uncompressed tEXt chunk, when given
-  const char* text_value = nullptr;
+  int bit_depth = 4;             // 4 or 8
+  std::vector<png_rgb> palette;  // at most 16 entries at depth 4, 256 at depth 8
+  std::vector<uint8_t> alpha;    // the first entries' alpha (tRNS); those beyond are opaque
+  std::vector<png_text> texts;   // tEXt chunks before the image data, in order
 };
 
 // The eight bytes every PNG file begins with.
@@ -29,8 +35,11 @@ extern const uint8_t png_signature[8];
 void append_png_chunk(std::vector<uint8_t>& out, const char (&type)[5], const uint8_t* data,
                       std::size_t size);
 
-// The IHDR, PLTE, (where there is an alpha) tRNS and (where there is a text) tEXt
-// chunks of an indexed image, after the signature: what comes before its image data.
+// Appends one tEXt chunk.
+void append_png_text(std::vector<uint8_t>& out, const png_text& text);
+
+// The IHDR, PLTE, (where there is an alpha) tRNS and the tEXt chunks of an indexed image, after
+// the signature: what comes before its image data.
 void append_indexed_png_header(std::vector<uint8_t>& out, const indexed_png& image);
 
 }  // namespace mok
