@@ -88,8 +88,8 @@ void BM_Markers(benchmark::State& state) {
   for (auto _ : state) {
     char left[128] = "%D5%";
     char right[128] = "mok";
-    draw_marker(s.g, marker_side::left, 72, DASHED_LINE, user_line_pattern, 1, left, dates);
-    draw_marker(s.g, marker_side::right, 8, USERBIT_LINE, user_line_pattern, 1, right, dates);
+    draw_marker(s.g, marker_side::left, 72, DASHED_LINE, user_line_pattern, left, dates);
+    draw_marker(s.g, marker_side::right, 8, USERBIT_LINE, user_line_pattern, right, dates);
     benchmark::ClobberMemory();
   }
 }

@@ -21,13 +21,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     list.count = assemble_arg_list(static_cast<int>(argv.size()), argv.data(), list, con,
                                    fuzzing::fixed_date, overflow, settings_input());
-    parse_options(list, list.count, settings, con);
+    parse_options(list, settings, con);
   } catch (const run_exit& e) {
     if (e.status != 1) std::abort();
   }
   // Whatever came in, the labels stay terminated within their buffers.
-  if (settings.left_label[label_size - 1] != 0 || settings.right_label[label_size - 1] != 0) {
-    std::abort();
+  for (const auto& marker : {settings.left_marker, settings.right_marker}) {
+    if (marker && marker->label && marker->label->back() != '\0') std::abort();
   }
   return 0;
 }

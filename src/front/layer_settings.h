@@ -1,7 +1,9 @@
 // What the options ask to paint: one record, filled by the option parser, read by the run.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 
 #include "paint/label.h"
 
@@ -12,47 +14,46 @@ struct colour_triple {
   int16_t r = 0, g = 0, b = 0;
 };
 
-// An absent layer has -1 in its style or flag field; /S and /C use flags 0 and 1.
-struct layer_settings {
-  int16_t param_error = 0;
-  // With param_error: the entry that was wrong and what it should have held, in English.
-  int16_t wrong_entry = -1;
+// A layer drawn in a line or fill style and a colour: /F, /X, /Y, /M, /V.
+struct styled_layer {
+  int16_t style = 0;
+  colour_triple colour;
+};
+
+// A marker line, /L or /R: its text column, line style and colour, and its label where one was
+// given (Shift_JIS, NUL-ended within its bytes).  A later option of the letter without "$"
+// keeps the label.
+struct marker_layer {
+  int16_t column = 0;
+  int16_t style = 0;
+  colour_triple colour;
+  std::optional<std::array<char, label_size>> label;
+};
+
+// The first entry that was wrong and what it should have held, in English.
+struct wrong_option {
+  int16_t entry = 0;
   const char* expected = nullptr;
-  int16_t clear_requested = 0;
+};
 
-  int16_t bg_given = 0;
-  colour_triple bg_rgb;
+// A layer no option asked for is absent; a later option of a letter replaces an earlier one.
+struct layer_settings {
+  // The one error flag, set by a malformed entry or by an argument that did not fit the list,
+  // and looked at before each entry is parsed.
+  bool param_error = false;
+  std::optional<wrong_option> wrong;  // with param_error, unless an argument did not fit
+  bool clear_requested = false;       // /C
 
-  int16_t fill_style = -1;
-  colour_triple fill_rgb;
-
-  int16_t hrule_style = -1;
-  colour_triple hrule_rgb;
-  int16_t row_count = 25;
-
-  int16_t vrule_style = -1;
-  colour_triple vrule_rgb;
-  int16_t vrule_spacing = 4;
-
-  int16_t left_column = 0;
-  int16_t left_style = -1;
-  colour_triple left_rgb;
-  char left_label[label_size] = {};
-  int16_t left_label_given = -1;
-
-  int16_t right_column = 0;
-  int16_t right_style = -1;
-  colour_triple right_rgb;
-  char right_label[label_size] = {};
-  int16_t right_label_given = -1;
-
-  int16_t star_given = -1;
-  int16_t star_style = -1;
-  colour_triple star_rgb;
-
-  int16_t stripe_given = -1;
-  int16_t stripe_style = -1;
-  colour_triple stripe_rgb;
+  std::optional<colour_triple> background;
+  std::optional<styled_layer> fill;
+  std::optional<styled_layer> horizontal_rules;
+  int16_t row_count = 25;  // /G, the rows the rules are laid out for
+  std::optional<styled_layer> vertical_rules;
+  int16_t vrule_spacing = 4;  // /8 makes it 8
+  std::optional<marker_layer> left_marker;
+  std::optional<marker_layer> right_marker;
+  std::optional<styled_layer> star_table;
+  std::optional<styled_layer> stripes;
 };
 
 }  // namespace mok

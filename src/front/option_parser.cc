@@ -2,6 +2,9 @@
 // fixed positions; a field past the end of a short argument reads the NUL padding of its entry.
 #include "front/option_parser.h"
 
+#include <array>
+#include <optional>
+
 #include "front/help_screen.h"
 #include "graphics/font.h"
 #include "os/run_exit.h"
@@ -54,7 +57,7 @@ int16_t read_count(const char* text) {
 
 // Copies the label that starts at text into label, cut to the label's room without splitting a
 // double-byte character; end bounds the text in case its entry lacks a terminator.
-void copy_label(const char* text, int end, char (&label)[label_size]) {
+void copy_label(const char* text, int end, std::array<char, label_size>& label) {
   int length = 0;
   while (length < end && text[length] != '\0') ++length;
   const int n = static_cast<int>(
@@ -83,38 +86,34 @@ const char* parse_background(const char* arg, layer_settings& s) {
   colour_triple rgb;
   if (!read_rgb(arg, 2, rgb)) return colour_digits;
   if (arg[5] != '\0') return ends_after_colour;
-  s.bg_rgb = rgb;
-  s.bg_given = 1;
+  s.background = rgb;
   return nullptr;
 }
 
 // /Fxxxx and /Vxxxx: a fill style and a colour.
-const char* parse_fill(const char* arg, int16_t& style, colour_triple& rgb) {
+const char* parse_fill(const char* arg, std::optional<styled_layer>& layer) {
   const int16_t v = fill_style_value(arg[2]);
   colour_triple c;
   if (v < 0) return fill_digit;
   if (!read_rgb(arg, 3, c)) return colour_digits;
   if (arg[6] != '\0') return ends_after_colour;
-  style = v;
-  rgb = c;
+  layer = styled_layer{v, c};
   return nullptr;
 }
 
 // /Xnxxx, /Ynxxx and /Mnxxx: a line style and a colour.
-const char* parse_line(const char* arg, int16_t& style, colour_triple& rgb) {
+const char* parse_line(const char* arg, std::optional<styled_layer>& layer) {
   const int16_t v = line_style_value(arg[2]);
   colour_triple c;
   if (v < 0) return line_digit;
   if (!read_rgb(arg, 3, c)) return colour_digits;
   if (arg[6] != '\0') return ends_after_colour;
-  style = v;
-  rgb = c;
+  layer = styled_layer{v, c};
   return nullptr;
 }
 
-// /Lnnnxxx$str and /Rnnnxxx$str.  Without "$" the label and its flag stay as they were.
-const char* parse_marker(const char* arg, int16_t& column, int16_t& style, colour_triple& rgb,
-                         char (&label)[label_size], int16_t& label_given) {
+// /Lnnnxxx$str and /Rnnnxxx$str.  Without "$" the label stays as it was.
+const char* parse_marker(const char* arg, std::optional<marker_layer>& marker) {
   const int16_t tens = hex_digit_value(arg[2]);
   const int16_t units = hex_digit_value(arg[3]);
   const int16_t v = line_style_value(arg[4]);
@@ -123,12 +122,12 @@ const char* parse_marker(const char* arg, int16_t& column, int16_t& style, colou
   if (v < 0) return line_digit;
   if (!read_rgb(arg, 5, c)) return colour_digits;
   if (arg[8] != '\0' && arg[8] != '$') return label_after_colour;
-  column = int16_t(tens * 10 + units);
-  style = v;
-  rgb = c;
+  if (!marker) marker.emplace();
+  marker->column = int16_t(tens * 10 + units);
+  marker->style = v;
+  marker->colour = c;
   if (arg[8] == '$') {
-    copy_label(arg + label_start, arg_entry_size - label_start, label);
-    label_given = 1;
+    copy_label(arg + label_start, arg_entry_size - label_start, marker->label.emplace());
   }
   return nullptr;
 }
@@ -156,38 +155,31 @@ bool is_bare(const char* arg) {
 // One entry: nullptr when it is well formed, else what it should have held.
 const char* parse_option(const char* arg, layer_settings& s, console& con) {
   if ((arg[0] != '/' && arg[0] != '-') || arg[1] == '\0') return not_an_option;
-  const char* problem = nullptr;
   switch (arg[1]) {
     case 'S':
     case 's':
       return parse_background(arg, s);
     case 'F':
     case 'f':
-      return parse_fill(arg, s.fill_style, s.fill_rgb);
+      return parse_fill(arg, s.fill);
     case 'X':
     case 'x':
-      return parse_line(arg, s.hrule_style, s.hrule_rgb);
+      return parse_line(arg, s.horizontal_rules);
     case 'Y':
     case 'y':
-      return parse_line(arg, s.vrule_style, s.vrule_rgb);
+      return parse_line(arg, s.vertical_rules);
     case 'L':
     case 'l':
-      return parse_marker(arg, s.left_column, s.left_style, s.left_rgb, s.left_label,
-                          s.left_label_given);
+      return parse_marker(arg, s.left_marker);
     case 'R':
     case 'r':
-      return parse_marker(arg, s.right_column, s.right_style, s.right_rgb, s.right_label,
-                          s.right_label_given);
+      return parse_marker(arg, s.right_marker);
     case 'M':
     case 'm':
-      problem = parse_line(arg, s.star_style, s.star_rgb);
-      if (problem == nullptr) s.star_given = 1;
-      return problem;
+      return parse_line(arg, s.star_table);
     case 'V':
     case 'v':
-      problem = parse_fill(arg, s.stripe_style, s.stripe_rgb);
-      if (problem == nullptr) s.stripe_given = 1;
-      return problem;
+      return parse_fill(arg, s.stripes);
     case 'G':
     case 'g':
       return parse_row_count(arg, s);
@@ -198,7 +190,7 @@ const char* parse_option(const char* arg, layer_settings& s, console& con) {
     case 'C':
     case 'c':
       if (!is_bare(arg)) return letter_alone;
-      s.clear_requested = 1;
+      s.clear_requested = true;
       return nullptr;
     case '?':
     case 'H':
@@ -223,13 +215,12 @@ int16_t hex_digit_value(char c) {
   return -1;
 }
 
-void parse_options(const arg_list& list, int16_t count, layer_settings& settings, console& con) {
-  const int16_t end = count < arg_list_entries ? count : int16_t(arg_list_entries);
-  for (int16_t i = 1; i < end && settings.param_error == 0; ++i) {
+void parse_options(const arg_list& list, layer_settings& settings, console& con) {
+  const int16_t end = list.count < arg_list_entries ? list.count : int16_t(arg_list_entries);
+  for (int16_t i = 1; i < end && !settings.param_error; ++i) {
     if (const char* problem = parse_option(list.entry[i], settings, con)) {
-      settings.param_error = 1;
-      settings.wrong_entry = i;
-      settings.expected = problem;
+      settings.param_error = true;
+      settings.wrong = wrong_option{i, problem};
     }
   }
 }

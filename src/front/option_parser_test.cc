@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -37,24 +38,26 @@ std::string describe(const layer_settings& s) {
   auto styled = [](const char* letter, int16_t style, const colour_triple& c) {
     return letter + std::to_string(style) + ":" + rgb(c);
   };
+  auto layer = [&](const char* letter, const std::optional<styled_layer>& l) {
+    if (l) add(styled(letter, l->style, l->colour));
+  };
+  auto marker = [&](const char* letter, const std::optional<marker_layer>& m) {
+    if (!m) return;
+    add(letter + std::to_string(m->column) + ":" + styled("", m->style, m->colour));
+    if (m->label) add(letter + std::string("$") + m->label->data());
+  };
   if (s.param_error) add("error");
   if (s.clear_requested) add("C");
-  if (s.bg_given) add("S" + rgb(s.bg_rgb));
-  if (s.fill_style != -1) add(styled("F", s.fill_style, s.fill_rgb));
-  if (s.hrule_style != -1) add(styled("X", s.hrule_style, s.hrule_rgb));
+  if (s.background) add("S" + rgb(*s.background));
+  layer("F", s.fill);
+  layer("X", s.horizontal_rules);
   if (s.row_count != 25) add("G" + std::to_string(s.row_count));
-  if (s.vrule_style != -1) add(styled("Y", s.vrule_style, s.vrule_rgb));
+  layer("Y", s.vertical_rules);
   if (s.vrule_spacing != 4) add(std::to_string(s.vrule_spacing));
-  if (s.left_style != -1) {
-    add("L" + std::to_string(s.left_column) + ":" + styled("", s.left_style, s.left_rgb));
-  }
-  if (s.left_label_given != -1) add("L$" + std::string(s.left_label));
-  if (s.right_style != -1) {
-    add("R" + std::to_string(s.right_column) + ":" + styled("", s.right_style, s.right_rgb));
-  }
-  if (s.right_label_given != -1) add("R$" + std::string(s.right_label));
-  if (s.star_given != -1) add(styled("M", s.star_style, s.star_rgb));
-  if (s.stripe_given != -1) add(styled("V", s.stripe_style, s.stripe_rgb));
+  marker("L", s.left_marker);
+  marker("R", s.right_marker);
+  layer("M", s.star_table);
+  layer("V", s.stripes);
   return out;
 }
 
@@ -62,7 +65,7 @@ std::string parse(const std::vector<std::string>& args) {
   console_capture out;
   const arg_list list = make_list(args);
   layer_settings s;
-  parse_options(list, list.count, s, out.con());
+  parse_options(list, s, out.con());
   EXPECT_EQ(out.text(), "") << "the parse printed something";
   return describe(s);
 }
@@ -70,19 +73,21 @@ std::string parse(const std::vector<std::string>& args) {
 TEST(LayerSettings, InitialStateAndTypes) {
   const layer_settings s;
   EXPECT_EQ(describe(s), "");
-  EXPECT_EQ(s.param_error, 0);
-  EXPECT_EQ(s.clear_requested, 0);
-  EXPECT_EQ(s.bg_given, 0);
-  for (int16_t v :
-       {s.fill_style, s.hrule_style, s.vrule_style, s.left_style, s.right_style, s.star_style,
-        s.stripe_style, s.left_label_given, s.right_label_given, s.star_given, s.stripe_given}) {
-    EXPECT_EQ(v, -1);
+  EXPECT_FALSE(s.param_error);
+  EXPECT_FALSE(s.wrong);
+  EXPECT_FALSE(s.clear_requested);
+  EXPECT_FALSE(s.background);
+  for (const auto& layer :
+       {s.fill, s.horizontal_rules, s.vertical_rules, s.star_table, s.stripes}) {
+    EXPECT_FALSE(layer);
   }
+  EXPECT_FALSE(s.left_marker);
+  EXPECT_FALSE(s.right_marker);
   EXPECT_EQ(s.row_count, 25);
   EXPECT_EQ(s.vrule_spacing, 4);
   static_assert(std::is_same_v<decltype(layer_settings::row_count), int16_t>);
   static_assert(std::is_same_v<decltype(colour_triple::r), int16_t>);
-  static_assert(sizeof s.left_label == 128 && sizeof s.right_label == 128);
+  static_assert(sizeof(decltype(marker_layer::label)::value_type) == 128);
 
   const arg_list list;
   static_assert(sizeof list.entry == 60 * 256);
@@ -281,35 +286,38 @@ TEST(ParseOptions, WhatTheWrongEntryShouldHold) {
     console_capture out;
     const arg_list list = make_list(c.args);
     layer_settings s;
-    parse_options(list, list.count, s, out.con());
-    EXPECT_EQ(s.param_error, 1) << c.args[0];
-    EXPECT_EQ(s.wrong_entry, c.entry) << c.args[0];
-    EXPECT_STREQ(s.expected, c.expected) << c.args[0];
+    parse_options(list, s, out.con());
+    EXPECT_TRUE(s.param_error) << c.args[0];
+    ASSERT_TRUE(s.wrong) << c.args[0];
+    EXPECT_EQ(s.wrong->entry, c.entry) << c.args[0];
+    EXPECT_STREQ(s.wrong->expected, c.expected) << c.args[0];
   }
   layer_settings fine;
   console_capture out;
-  parse_options(make_list({"/S00f", "/L05100f$x"}), 3, fine, out.con());
-  EXPECT_EQ(fine.wrong_entry, -1);
-  EXPECT_EQ(fine.expected, nullptr);
+  parse_options(make_list({"/S00f", "/L05100f$x"}), fine, out.con());
+  EXPECT_FALSE(fine.param_error);
+  EXPECT_FALSE(fine.wrong);
 }
 
 TEST(ParseOptions, EntryZeroAndCountBound) {
   console_capture out;
   layer_settings s;
   arg_list list = make_list({}, "/Q");
-  parse_options(list, list.count, s, out.con());
+  parse_options(list, s, out.con());
   EXPECT_EQ(describe(s), "");
 
   // Entries at and beyond the count are not looked at.
   list = make_list({"/S00f", "/Q"});
-  parse_options(list, 2, s, out.con());
+  list.count = 2;
+  parse_options(list, s, out.con());
   EXPECT_EQ(describe(s), "S00f");
 
   // A count beyond the list stops at its end rather than reading past it.
   layer_settings t;
   list = make_list({"/S00f"});
   for (int i = 2; i < arg_list_entries; ++i) std::strcpy(list.entry[i], "/8");
-  parse_options(list, 32767, t, out.con());
+  list.count = 32767;
+  parse_options(list, t, out.con());
   EXPECT_EQ(describe(t), "S00f 8");
 }
 
@@ -338,10 +346,11 @@ TEST(ParseOptions, LabelIsCutWithoutSplittingAPair) {
     console_capture out;
     layer_settings s;
     const arg_list list = make_list({"/L05100f$" + c.label, "/R05100f$" + c.label});
-    parse_options(list, list.count, s, out.con());
-    EXPECT_EQ(s.param_error, 0);
-    EXPECT_EQ(std::string(s.left_label), c.kept) << c.label.size() << " bytes";
-    EXPECT_EQ(std::string(s.right_label), c.kept) << c.label.size() << " bytes";
+    parse_options(list, s, out.con());
+    EXPECT_FALSE(s.param_error);
+    ASSERT_TRUE(s.left_marker && s.left_marker->label && s.right_marker && s.right_marker->label);
+    EXPECT_EQ(std::string(s.left_marker->label->data()), c.kept) << c.label.size() << " bytes";
+    EXPECT_EQ(std::string(s.right_marker->label->data()), c.kept) << c.label.size() << " bytes";
   }
 }
 
@@ -364,13 +373,13 @@ TEST(ParseOptions, HelpShowsTheScreenAndEndsTheRun) {
     layer_settings s;
     int status = -1;
     try {
-      parse_options(list, list.count, s, out.con());
+      parse_options(list, s, out.con());
     } catch (const run_exit& e) {
       status = e.status;
     }
     EXPECT_EQ(status, 1) << c.args[0];
     EXPECT_EQ(out.text(), expected.text()) << c.args[0];
-    EXPECT_EQ(s.param_error, 0);
+    EXPECT_FALSE(s.param_error);
   }
 }
 

@@ -18,17 +18,16 @@ void colour(std::string& text, const colour_triple& c) {
 }
 
 // A marker's line; its label, which no NUL ends early, as the bytes before its NUL, after a
-// count of them.
-void marker(std::string& text, char letter, int column, int style, const colour_triple& c,
-            int label_given, const char* label) {
+// count of them.  "1" or "-1" says whether it has one.
+void marker(std::string& text, char letter, const marker_layer& m) {
   text += letter;
-  text += ' ' + std::to_string(column) + ' ' + std::to_string(style);
-  colour(text, c);
-  text += ' ' + std::to_string(label_given);
-  if (label_given != -1) {
-    const std::size_t n = ::strnlen(label, label_size);
+  text += ' ' + std::to_string(m.column) + ' ' + std::to_string(m.style);
+  colour(text, m.colour);
+  text += m.label ? " 1" : " -1";
+  if (m.label) {
+    const std::size_t n = ::strnlen(m.label->data(), label_size);
     text += ' ' + std::to_string(n) + ' ';
-    text.append(label, n);
+    text.append(m.label->data(), n);
   }
   text += '\n';
 }
@@ -40,41 +39,36 @@ std::string picture_inputs(const layer_settings& s, const std::string& painted_o
   std::string text = head(painted_on, true);
   for (const char* date : dates.text) text += std::string("date ") + date + "\n";
   // Each layer as run_sequence paints it, only where it is painted.
-  if (s.bg_given != 0) {
+  if (s.background) {
     text += 'S';
-    colour(text, s.bg_rgb);
+    colour(text, *s.background);
     text += '\n';
   }
-  if (s.fill_style != -1) {
-    text += "F " + std::to_string(s.fill_style);
-    colour(text, s.fill_rgb);
+  if (s.fill) {
+    text += "F " + std::to_string(s.fill->style);
+    colour(text, s.fill->colour);
     text += '\n';
   }
-  if (s.hrule_style != -1) {
-    text += "X " + std::to_string(s.hrule_style) + ' ' + std::to_string(s.row_count);
-    colour(text, s.hrule_rgb);
+  if (s.horizontal_rules) {
+    text += "X " + std::to_string(s.horizontal_rules->style) + ' ' + std::to_string(s.row_count);
+    colour(text, s.horizontal_rules->colour);
     text += '\n';
   }
-  if (s.vrule_style != -1) {
-    text += "Y " + std::to_string(s.vrule_style) + ' ' + std::to_string(s.vrule_spacing);
-    colour(text, s.vrule_rgb);
+  if (s.vertical_rules) {
+    text += "Y " + std::to_string(s.vertical_rules->style) + ' ' + std::to_string(s.vrule_spacing);
+    colour(text, s.vertical_rules->colour);
     text += '\n';
   }
-  if (s.left_style != -1) {
-    marker(text, 'L', s.left_column, s.left_style, s.left_rgb, s.left_label_given, s.left_label);
-  }
-  if (s.right_style != -1) {
-    marker(text, 'R', s.right_column, s.right_style, s.right_rgb, s.right_label_given,
-           s.right_label);
-  }
-  if (s.star_given != -1) {
-    text += "M " + std::to_string(s.star_style);
-    colour(text, s.star_rgb);
+  if (s.left_marker) marker(text, 'L', *s.left_marker);
+  if (s.right_marker) marker(text, 'R', *s.right_marker);
+  if (s.star_table) {
+    text += "M " + std::to_string(s.star_table->style);
+    colour(text, s.star_table->colour);
     text += '\n';
   }
-  if (s.stripe_given != -1) {
-    text += "V " + std::to_string(s.stripe_style);
-    colour(text, s.stripe_rgb);
+  if (s.stripes) {
+    text += "V " + std::to_string(s.stripes->style);
+    colour(text, s.stripes->colour);
     text += '\n';
   }
   return text;

@@ -49,10 +49,10 @@ std::string param_error_line(const arg_list& args, const layer_settings& setting
   std::string argument;
   const char* expected;
   bool from_settings;
-  if (settings.wrong_entry > 0) {
-    argument = args.entry[settings.wrong_entry];
-    expected = settings.expected;
-    from_settings = settings.wrong_entry <= args.settings_entries;
+  if (settings.wrong) {
+    argument = args.entry[settings.wrong->entry];
+    expected = settings.wrong->expected;
+    from_settings = settings.wrong->entry <= args.settings_entries;
   } else {
     argument = overflow.argument;
     expected = overflow.too_long ? too_long : too_many;
@@ -90,8 +90,8 @@ int run_sequence(int argc, const char* const* argv, console& con, graphics& gfx,
   con.clrscr();
 
   // The options; a help option ends the run here.  What did not fit the list is malformed.
-  parse_options(args, args.count, settings, con);
-  if (overflow.happened) settings.param_error = 1;
+  parse_options(args, settings, con);
+  if (overflow.happened) settings.param_error = true;
 
   // The graphics system, which blanks and shows the plane.
   gfx.registerbgidriver(pc98_driver);
@@ -130,43 +130,43 @@ int run_sequence(int argc, const char* const* argv, console& con, graphics& gfx,
   if (record != nullptr) record->reused = !paint;
 
   // The layers, in their fixed order, each in its own palette slot.
-  if (settings.bg_given != 0) {
-    set_slot(gfx, 0, settings.bg_rgb);
+  if (settings.background) {
+    set_slot(gfx, 0, *settings.background);
     if (paint) paint_background(gfx);
   }
-  if (settings.fill_style != -1) {
-    set_slot(gfx, 1, settings.fill_rgb);
-    if (paint) paint_fill(gfx, settings.fill_style, fill_pattern);
+  if (const auto& fill = settings.fill) {
+    set_slot(gfx, 1, fill->colour);
+    if (paint) paint_fill(gfx, fill->style, fill_pattern);
   }
-  if (settings.hrule_style != -1) {
-    set_slot(gfx, 2, settings.hrule_rgb);
-    if (paint) draw_horizontal_rules(gfx, settings.hrule_style, settings.row_count, 2);
+  if (const auto& rules = settings.horizontal_rules) {
+    set_slot(gfx, 2, rules->colour);
+    if (paint) draw_horizontal_rules(gfx, rules->style, settings.row_count, 2);
   }
-  if (settings.vrule_style != -1) {
-    set_slot(gfx, 3, settings.vrule_rgb);
-    if (paint) draw_vertical_rules(gfx, settings.vrule_style, 3, settings.vrule_spacing);
+  if (const auto& rules = settings.vertical_rules) {
+    set_slot(gfx, 3, rules->colour);
+    if (paint) draw_vertical_rules(gfx, rules->style, 3, settings.vrule_spacing);
   }
-  if (settings.left_style != -1) {
-    set_slot(gfx, 4, settings.left_rgb);
+  if (auto& marker = settings.left_marker) {
+    set_slot(gfx, 4, marker->colour);
     if (paint) {
-      draw_marker(gfx, marker_side::left, settings.left_column, settings.left_style, line_pattern,
-                  settings.left_label_given, settings.left_label, dates);
+      draw_marker(gfx, marker_side::left, marker->column, marker->style, line_pattern,
+                  marker->label ? marker->label->data() : nullptr, dates);
     }
   }
-  if (settings.right_style != -1) {
-    set_slot(gfx, 5, settings.right_rgb);
+  if (auto& marker = settings.right_marker) {
+    set_slot(gfx, 5, marker->colour);
     if (paint) {
-      draw_marker(gfx, marker_side::right, settings.right_column, settings.right_style,
-                  line_pattern, settings.right_label_given, settings.right_label, dates);
+      draw_marker(gfx, marker_side::right, marker->column, marker->style, line_pattern,
+                  marker->label ? marker->label->data() : nullptr, dates);
     }
   }
-  if (settings.star_given != -1) {
-    set_slot(gfx, 6, settings.star_rgb);
-    if (paint) draw_star_table(gfx, settings.star_style, 6);
+  if (const auto& table = settings.star_table) {
+    set_slot(gfx, 6, table->colour);
+    if (paint) draw_star_table(gfx, table->style, 6);
   }
-  if (settings.stripe_given != -1) {
-    set_slot(gfx, 7, settings.stripe_rgb);
-    if (paint) paint_stripes(gfx, settings.stripe_style, fill_pattern);
+  if (const auto& stripes = settings.stripes) {
+    set_slot(gfx, 7, stripes->colour);
+    if (paint) paint_stripes(gfx, stripes->style, fill_pattern);
   }
 
   // Starting the graphics system switched the function-key line off.

@@ -36,15 +36,14 @@ constexpr label_placement right_placement = {
 }  // namespace
 
 void draw_marker(graphics& g, marker_side side, int16_t column, int16_t style,
-                 uint16_t line_pattern, int16_t label_given, char* label,
-                 const date_strings& dates) {
+                 uint16_t line_pattern, char* label, const date_strings& dates) {
   const label_placement& place = side == marker_side::left ? left_placement : right_placement;
   g.setcolor(place.slot);
   g.setlinestyle(style, line_pattern, NORM_WIDTH);
 
   const int x = column * cell_width;
   g.line(x, vertical_line_top, x, vertical_line_bottom);
-  if (label_given == -1 || !label) return;
+  if (label == nullptr) return;
 
   g.settextstyle(DEFAULT_FONT, VERT_DIR, label_char_size);
   g.settextjustify(place.horizontal, place.vertical);

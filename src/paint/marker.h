@@ -10,10 +10,9 @@ namespace mok {
 
 enum class marker_side { left, right };
 
-// Draws one side's line at the text column and, when label_given is not -1, its label after the
+// Draws one side's line at the text column and, where label is not null, its label after the
 // date substitution (label is a buffer of label_size bytes, rewritten in place).
 void draw_marker(graphics& g, marker_side side, int16_t column, int16_t style,
-                 uint16_t line_pattern, int16_t label_given, char* label,
-                 const date_strings& dates);
+                 uint16_t line_pattern, char* label, const date_strings& dates);
 
 }  // namespace mok

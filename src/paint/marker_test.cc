@@ -30,11 +30,11 @@ class Marker : public ::testing::Test {
     format_date_strings(dates, testing::fixed_date());
   }
 
-  void draw(marker_side side, int16_t column, int16_t style, const char* text,
-            int16_t label_given = 1, uint16_t pattern = user_line_pattern) {
+  void draw(marker_side side, int16_t column, int16_t style, const char* text, bool labelled = true,
+            uint16_t pattern = user_line_pattern) {
     std::memset(label, 0, sizeof label);
     std::strncpy(label, text, label_size - 1);
-    draw_marker(s.g(), side, column, style, pattern, label_given, label, dates);
+    draw_marker(s.g(), side, column, style, pattern, labelled ? label : nullptr, dates);
   }
 
   test_screen s;
@@ -222,7 +222,7 @@ TEST_F(Marker, TheLineIsDrawnInTheStyleAndPatternHandedOver) {
   };
   for (const auto& c : cases) {
     s.fill(untouched);
-    draw(marker_side::right, 40, c.style, "", -1, c.pattern);
+    draw(marker_side::right, 40, c.style, "", false, c.pattern);
     const std::string line = s.column(320, 16, 383);
     EXPECT_EQ(static_cast<int>(std::count(line.begin(), line.end(), '5')), c.pixels)
         << "style " << c.style;
@@ -232,7 +232,7 @@ TEST_F(Marker, TheLineIsDrawnInTheStyleAndPatternHandedOver) {
 }
 
 TEST_F(Marker, NoLabelWithoutTheFlag) {
-  draw(marker_side::left, 40, SOLID_LINE, "XYZ", -1);
+  draw(marker_side::left, 40, SOLID_LINE, "XYZ", false);
   int drawn = 0;
   for (uint8_t v : s.screen().pixels) drawn += v != untouched;
   EXPECT_EQ(drawn, 368) << "the line alone";
