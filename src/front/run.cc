@@ -98,7 +98,7 @@ int run_sequence(int argc, const char* const* argv, console& con, graphics& gfx,
   gfx.initgraph(&graph_driver, &graph_mode, "");
 
   // Starting the graphics system hid the cursor.
-  con._setcursortype(_NORMALCURSOR);
+  con._setcursortype(NORMALCURSOR);
 
   // Today's date, for the labels.
   const std::tm now = today();

@@ -102,7 +102,7 @@ void graphics::initgraph(int16_t*, int16_t*, const char*) {
   advance_ = 8;
 
   con_.clrscr();
-  con_._setcursortype(_NOCURSOR);
+  con_._setcursortype(NOCURSOR);
   con_.function_key_line(false);
 }
 
@@ -110,7 +110,7 @@ void graphics::closegraph() {
   if (!open_) return;
   // The plane stays as drawn; only the display goes dark.
   plane_->display_on = false;
-  con_._setcursortype(_NORMALCURSOR);
+  con_._setcursortype(NORMALCURSOR);
   con_.function_key_line(true);
   open_ = false;
 }

@@ -129,7 +129,7 @@ TEST(GraphicsLife, InitgraphBlanksShowsAndTakesTheConsole) {
   {
     console reference(expected_pipe.release_write_end(), r.out, locale_charset::single_byte);
     reference.clrscr();
-    reference._setcursortype(_NOCURSOR);
+    reference._setcursortype(NOCURSOR);
     reference.function_key_line(false);
   }
   EXPECT_EQ(r.control.drain(), expected_pipe.drain());
@@ -159,7 +159,7 @@ TEST(GraphicsLife, ClosegraphHidesKeepsThePlaneAndGivesTheConsoleBack) {
   control_pipe expected_pipe;
   {
     console reference(expected_pipe.release_write_end(), r.out, locale_charset::single_byte);
-    reference._setcursortype(_NORMALCURSOR);
+    reference._setcursortype(NORMALCURSOR);
     reference.function_key_line(true);
   }
   EXPECT_EQ(r.control.drain(), expected_pipe.drain());

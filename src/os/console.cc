@@ -129,7 +129,7 @@ void console::clrscr() {
 }
 
 void console::_setcursortype(int16_t type) {
-  send_control(type == _NOCURSOR ? cursor_off : cursor_on);
+  send_control(type == NOCURSOR ? cursor_off : cursor_on);
 }
 
 void console::function_key_line(bool on) {

@@ -11,8 +11,10 @@
 
 namespace mok {
 
-constexpr int16_t _NOCURSOR = 0;      // NOLINT: the console library's own name
-constexpr int16_t _NORMALCURSOR = 2;  // NOLINT: the console library's own name
+// The console library's cursor types, named as it names them without the leading underscore
+// (an underscore and a capital begin names kept for the compiler).
+constexpr int16_t NOCURSOR = 0;
+constexpr int16_t NORMALCURSOR = 2;
 
 class console {
  public:
@@ -40,7 +42,7 @@ class console {
   // From now on the text screen is left as it is: a run painting behind a new window's first
   // lines must not wipe them.
   void keep_screen_text() { keep_text_ = true; }
-  // _NORMALCURSOR shows the normal cursor; _NOCURSOR hides it.
+  // NORMALCURSOR shows the normal cursor; NOCURSOR hides it.
   void _setcursortype(int16_t type);  // NOLINT: the console library's own name
   // Switches the function-key line (the bottom text row) on or off.
   void function_key_line(bool on);
