@@ -117,7 +117,7 @@ class picture_reader {
   explicit picture_reader(std::string path)
       : path_(std::move(path)), thread_([this] {
           while (!done_) {
-            if (read_display_file(path_)) {
+            if (read_display_image(path_)) {
               ++reads_;
             } else {
               ++torn_;
@@ -205,7 +205,7 @@ TEST(BadInput, Arguments) {
       EXPECT_EQ(r.out, param_error_text()) << c.what;
     } else if (c.status == 0) {
       EXPECT_EQ(r.out, "") << c.what;
-      const auto image = read_display_file(env.screen);
+      const auto image = read_display_image(env.screen);
       ASSERT_TRUE(image.has_value()) << c.what;
       EXPECT_EQ(image->display_text, "on") << c.what;
     }
@@ -308,7 +308,7 @@ TEST(BadInput, SettingsFiles) {
   mok_env env = env_in(dir);
   env.extra = {"MOK_INIT=" + dir.file("many_lines.ini")};
   ASSERT_EQ(run_mok({}, env).status, 0);
-  EXPECT_EQ(read_display_file(env.screen)->screen.palette[0], (rgb4{0, 0, 15}));
+  EXPECT_EQ(read_display_image(env.screen)->screen.palette[0], (rgb4{0, 0, 15}));
 }
 
 // A display path that can hold no picture, seen through every way a run can end: nothing to
@@ -452,7 +452,7 @@ TEST(BadInput, DisplayPathsThatHoldAPicture) {
     const process_result r = run_mok({"/S00f"}, env);
     EXPECT_EQ(r.status, 0) << lands_at;
     EXPECT_EQ(r.err, "") << lands_at;
-    const auto image = read_display_file(lands_at);
+    const auto image = read_display_image(lands_at);
     ASSERT_TRUE(image.has_value()) << lands_at;
     EXPECT_EQ(image->screen.palette[0], (rgb4{0, 0, 15})) << lands_at;
     EXPECT_EQ(temporaries_in(std::filesystem::path(lands_at).parent_path().string()),
@@ -497,7 +497,7 @@ TEST(BadInput, ADisplayFileBehindLinks) {
       EXPECT_TRUE(std::filesystem::is_symlink(dir.file(name))) << c.what << ": " << name;
       EXPECT_EQ(std::filesystem::read_symlink(dir.file(name)).string(), text) << c.what;
     }
-    const auto image = read_display_file(c.lands_at);
+    const auto image = read_display_image(c.lands_at);
     ASSERT_TRUE(image.has_value()) << c.what;
     EXPECT_EQ(image->screen.palette[0], (rgb4{0, 0, 15})) << c.what;
     for (const std::string& folder : {dir.path(), dir.file("dotfiles"), dir.file("dotfiles/mok")}) {
@@ -516,7 +516,7 @@ TEST(BadInput, ALinkToAnotherFileSystem) {
   const process_result r = run_mok({"/S00f"}, env_in(dir));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
-  EXPECT_TRUE(read_display_file(other + "/picture.png").has_value());
+  EXPECT_TRUE(read_display_image(other + "/picture.png").has_value());
   EXPECT_TRUE(std::filesystem::is_symlink(dir.file("screen.png")));
   ::umount(other.c_str());
 }
@@ -564,7 +564,7 @@ TEST(BadInput, ConsoleDevices) {
     const process_result r = run_mok({"/S00f"}, env);
     EXPECT_FALSE(r.timed_out) << console;
     EXPECT_EQ(r.status, 0) << console;
-    EXPECT_EQ(read_display_file(env.screen)->screen.palette[0], (rgb4{0, 0, 15})) << console;
+    EXPECT_EQ(read_display_image(env.screen)->screen.palette[0], (rgb4{0, 0, 15})) << console;
   }
   const int reader = ::open(dir.file("fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(reader, 0);
@@ -587,7 +587,7 @@ TEST(BadInput, ADisplayFileThatIsNoPictureIsReplacedUnread) {
   for (const std::string& before : {not_png, whole.substr(0, whole.size() / 2), std::string()}) {
     write_file(env.screen, before);
     EXPECT_EQ(run_mok({"/S0f0"}, env).status, 0);
-    const auto image = read_display_file(env.screen);
+    const auto image = read_display_image(env.screen);
     ASSERT_TRUE(image.has_value());
     EXPECT_EQ(image->screen.palette[0], (rgb4{0, 15, 0}));
   }
@@ -619,7 +619,7 @@ TEST(BadInput, StandardOutputClosedOrABrokenPipe) {
     EXPECT_EQ(r.err, std::string(c.option) == "/Q" ? unknown_q_line : "")
         << c.option << " " << c.redirect;
   }
-  const auto image = read_display_file(env.screen);
+  const auto image = read_display_image(env.screen);
   ASSERT_TRUE(image.has_value());
   EXPECT_EQ(image->screen.palette[0], (rgb4{0, 0, 15}));
 }
@@ -667,7 +667,7 @@ TEST(Faults, RunsAtOnceLeaveOneWholePicture) {
     pids.push_back(spawn_mok({colour, "/X1888", "/V1222"}, env));
   }
   for (int pid : pids) EXPECT_EQ(wait_mok(pid), 0);
-  const auto image = read_display_file(env.screen);
+  const auto image = read_display_image(env.screen);
   ASSERT_TRUE(image.has_value());
   EXPECT_EQ(image->display_text, "on");
   EXPECT_EQ(files_below(dir.path()), (std::vector<std::string>{"console.log", "screen.png"}));
@@ -878,7 +878,7 @@ TEST(Faults, StaleTemporaryFilesAreRemoved) {
   ASSERT_EQ(run_mok({"/S00f"}, own).status, 0);
   age(prefix + "Screen", 11 * 60);
   ASSERT_EQ(run_mok({"/S00f"}, own).status, 0);
-  EXPECT_TRUE(read_display_file(own.screen).has_value());
+  EXPECT_TRUE(read_display_image(own.screen).has_value());
 }
 
 // Writes that the system refuses: a file system with no room or no inode left (a small tmpfs,

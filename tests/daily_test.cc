@@ -24,7 +24,7 @@ std::string painted_on(const std::string& screen) {
 
 // The background colour of the display file, or "none" when there is no picture.
 std::string background(const std::string& screen) {
-  const auto image = read_display_file(screen);
+  const auto image = read_display_image(screen);
   if (!image) return "none";
   const rgb4 c = image->screen.palette[0];
   const char* hex = "0123456789abcdef";

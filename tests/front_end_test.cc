@@ -18,7 +18,7 @@ namespace {
 const std::string clear_screen = "\x1b[2J\x1b[H";
 
 bool blank_and_off(const std::string& display_path) {
-  const auto image = read_display_file(display_path);
+  const auto image = read_display_image(display_path);
   if (!image) return false;
   for (uint8_t v : image->screen.pixels) {
     if (v != 0) return false;
@@ -178,7 +178,7 @@ TEST_F(FrontEnd, DefaultSettingsFile) {
     const process_result r = run({});
     if (r.status != 0 || !r.out.empty() || !r.err.empty())
       return "status " + std::to_string(r.status) + ": " + r.out;
-    const auto image = read_display_file(env_.screen);
+    const auto image = read_display_image(env_.screen);
     if (!image) return "no picture";
     const rgb4 c = image->screen.palette[0];
     return std::to_string(c.r) + std::to_string(c.g) + std::to_string(c.b);
@@ -313,7 +313,7 @@ TEST_F(FrontEnd, SettingsComeAheadOfTheCommandLine) {
       "Friday=/S00f\nSaturday=/S00f\n");
   r = run({"/Sf00"});
   EXPECT_EQ(r.status, 0);
-  const auto image = read_display_file(env_.screen);
+  const auto image = read_display_image(env_.screen);
   ASSERT_TRUE(image.has_value());
   EXPECT_EQ(image->display_text, "on");
   EXPECT_EQ(image->screen.palette[0], (rgb4{15, 0, 0}));

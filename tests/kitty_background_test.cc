@@ -56,7 +56,7 @@ TEST_F(KittyBackground, StaysBehindEditorsClearAndScrolling) {
   const int cw = w->x_pixels / w->columns, ch = w->y_pixels / w->rows;
   ASSERT_FALSE(cell_size({cw, ch}) == plane_cell)
       << "the font size is to give cells other than 8x16";
-  const auto display = read_display_file(dir.file("screen.png"));
+  const auto display = read_display_image(dir.file("screen.png"));
   ASSERT_TRUE(display);
   EXPECT_TRUE(wait_until([&] { return read_file(dir.file("typed")).has_value(); },
                          std::chrono::duration_cast<milliseconds>(start_timeout)));
@@ -131,7 +131,7 @@ TEST_F(KittyBackground, APaintAndAClearInOneOSWindowReachTheOther) {
   EXPECT_EQ(read_file(dir.file("status")).value_or(""), "0\n");
   const auto w = read_window_size(dir.file("window-size"));
   ASSERT_TRUE(w);
-  const auto display = read_display_file(dir.file("screen.png"));
+  const auto display = read_display_image(dir.file("screen.png"));
   ASSERT_TRUE(display);
   const settled_screen painted =
       compare_settled(term, x, dir, *display, *w, "kitty-second-window.png", 2);
@@ -175,7 +175,7 @@ TEST_F(KittyBackground, OverTheTerminalWhereTheUserChoseIt) {
   ASSERT_TRUE(term.shows("cleared"));
   const auto w = read_window_size(dir.file("window-size"));
   ASSERT_TRUE(w);
-  const auto display = read_display_file(dir.file("screen.png"));
+  const auto display = read_display_image(dir.file("screen.png"));
   ASSERT_TRUE(display);
   const settled_screen s = compare_settled(term, x, dir, *display, *w, "kitty-over-terminal.png");
   ASSERT_EQ(s.failure, "");
@@ -227,7 +227,7 @@ TEST_F(KittyBackground, InsideTmuxThroughTheSocketWithNothingShownAsText) {
   // tmux reports the pixel size it has from kitty, for 80 columns and 25 rows.
   const auto w = read_window_size(dir.file("window-size"));
   ASSERT_TRUE(w);
-  const auto display = read_display_file(dir.file("screen.png"));
+  const auto display = read_display_image(dir.file("screen.png"));
   ASSERT_TRUE(display);
   const settled_screen s = compare_settled(term, x, dir, *display, *w, "kitty-tmux.png");
   ASSERT_EQ(s.failure, "");
@@ -346,7 +346,7 @@ TEST_F(KittyBackground, OnTheCellsInEveryWindowSize) {
     // The 80x25 cells alone: what kitty shows beyond the picture is its background colour, and
     // which (its own, or the one a run set over the terminal) is not what is looked at here.
     w = window_size{80, 25, 80 * grid->cell_width, 25 * grid->cell_height, grid->left, grid->top};
-    const auto display = read_display_file(run.file("screen.png"));
+    const auto display = read_display_image(run.file("screen.png"));
     ASSERT_TRUE(display);
     const settled_screen s = compare_settled(term, x, run, *display, *w, name);
     ASSERT_EQ(s.failure, "");
@@ -422,7 +422,7 @@ TEST_F(KittyBackground, BelowATabBarAtTheTop) {
                     std::min(25, w->rows) * grid->cell_height,
                     grid->left,
                     grid->top};
-    const auto display = read_display_file(run.file("screen.png"));
+    const auto display = read_display_image(run.file("screen.png"));
     ASSERT_TRUE(display);
     const settled_screen s = compare_settled(term, x, run, *display, *w, name);
     ASSERT_EQ(s.failure, "");
@@ -502,7 +502,7 @@ TEST_F(KittyBackground, AfterAResizeTheTrapPutsItOnTheNewCells) {
   // The cells of the plane's that the window holds; the cells beyond are the background colour's.
   const window_size cells{std::min(80, columns),   std::min(25, rows), std::min(80, columns) * cw,
                           std::min(25, rows) * ch, grid->left,         grid->top};
-  const auto display = read_display_file(dir.file("screen.png"));
+  const auto display = read_display_image(dir.file("screen.png"));
   ASSERT_TRUE(display);
   const settled_screen s = compare_settled(term, x, dir, *display, cells, "kitty-resized.png");
   ASSERT_EQ(s.failure, "");

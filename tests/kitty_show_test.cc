@@ -47,7 +47,7 @@ TEST_F(KittyShow, EveryWindowShowsTheDisplayAtItsOwnCellSize) {
   if (const std::string why = term.started(dir.file("status")); !why.empty()) GTEST_SKIP() << why;
   ASSERT_EQ(read_file(dir.file("status")).value_or(""), "0\n")
       << read_file(dir.file("mok.err")).value_or("");
-  const auto display = read_display_file(dir.file("screen.png"));
+  const auto display = read_display_image(dir.file("screen.png"));
   ASSERT_TRUE(display);
 
   // A second OS window over the first, on the screen's top-left corner as well.

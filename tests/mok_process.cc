@@ -13,27 +13,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "png_reader.h"
 #include "process.h"
 
 namespace mok::testing {
-
-temp_dir::temp_dir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "mok-test-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-  path_ = pattern;
-}
-
-temp_dir::~temp_dir() {
-  std::error_code ignored;
-  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::add, ignored);
-  std::filesystem::remove_all(path_, ignored);
-}
 
 mok_env env_in(const temp_dir& dir) {
   mok_env env;
@@ -41,19 +25,6 @@ mok_env env_in(const temp_dir& dir) {
   env.screen = dir.file("screen.png");
   env.console = dir.file("console.log");
   return env;
-}
-
-std::optional<std::string> read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
 }
 
 namespace {
@@ -160,7 +131,7 @@ process_result run_mok_on_terminal(const std::vector<std::string>& args, const m
   return result;
 }
 
-std::optional<display_image> read_display_file(const std::string& path) {
+std::optional<display_image> read_display_image(const std::string& path) {
   const std::optional<std::string> bytes = read_file(path);
   if (!bytes) return std::nullopt;
   const std::optional<indexed_picture> picture = read_indexed_png(*bytes);

@@ -8,22 +8,9 @@
 #include <vector>
 
 #include "graphics/plane.h"
+#include "temp_dir.h"
 
 namespace mok::testing {
-
-// A fresh folder under the system's temporary directory, removed with everything in it.
-class temp_dir {
- public:
-  temp_dir();
-  ~temp_dir();
-  temp_dir(const temp_dir&) = delete;
-  temp_dir& operator=(const temp_dir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 struct process_result {
   int status = -1;         // the exit status, or 128 + signal
@@ -62,10 +49,6 @@ int wait_mok_for(int pid, int timeout_ms);
 // A mok_env with home, screen.png and console.log inside dir.
 mok_env env_in(const temp_dir& dir);
 
-// The whole file, or nullopt if it cannot be read.
-std::optional<std::string> read_file(const std::string& path);
-void write_file(const std::string& path, const std::string& bytes);
-
 // A display file decoded: the slot of every pixel, the palette and the display state.
 struct display_image {
   plane screen;
@@ -74,6 +57,6 @@ struct display_image {
   int colour_type = -1;
   int palette_entries = 0;
 };
-std::optional<display_image> read_display_file(const std::string& path);
+std::optional<display_image> read_display_image(const std::string& path);
 
 }  // namespace mok::testing

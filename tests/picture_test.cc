@@ -36,7 +36,7 @@ TEST(Picture, EightLayersInTheirSlotsAndOrder) {
   const process_result r = run_mok(eight_layers, env, faketime("2026-12-20 12:00:00"));
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
-  const auto image = read_display_file(env.screen);
+  const auto image = read_display_image(env.screen);
   ASSERT_TRUE(image.has_value());
   EXPECT_EQ(image->display_text, "on");
   const plane& p = image->screen;
@@ -80,9 +80,9 @@ TEST(Picture, TheLabelCarriesTheDate) {
   const mok_env env = env_in(dir);
   const std::vector<std::string> args = {"/L40100f$%D1%"};
   ASSERT_EQ(run_mok(args, env, faketime("2026-12-20 12:00:00")).status, 0);
-  const auto first = read_display_file(env.screen);
+  const auto first = read_display_image(env.screen);
   ASSERT_EQ(run_mok(args, env, faketime("1995-03-07 12:00:00")).status, 0);
-  const auto second = read_display_file(env.screen);
+  const auto second = read_display_image(env.screen);
   ASSERT_TRUE(first && second);
   // " 2026.12.20 " and " 1995.03.07 ": 12 bytes in rows 24 to 131 beside x = 320.
   const int a = count_slot(first->screen, 4, 304, 24, 319, 131);

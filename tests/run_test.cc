@@ -34,7 +34,7 @@ TEST(Run, NoOptionsLeavesABlankPictureShown) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "");
 
-  const auto image = read_display_file(env.screen);
+  const auto image = read_display_image(env.screen);
   ASSERT_TRUE(image.has_value());
   EXPECT_EQ(image->bit_depth, 4);
   EXPECT_EQ(image->colour_type, 3);  // indexed colour
@@ -55,11 +55,11 @@ TEST(Run, DisplayFileDirectoriesAreMade) {
   env.screen.clear();
   env.extra = {"XDG_STATE_HOME=" + dir.file("state")};
   EXPECT_EQ(run_mok({}, env).status, 0);
-  EXPECT_TRUE(read_display_file(dir.file("state/mok/screen.png")).has_value());
+  EXPECT_TRUE(read_display_image(dir.file("state/mok/screen.png")).has_value());
 
   env.extra = {"-XDG_STATE_HOME"};
   EXPECT_EQ(run_mok({}, env).status, 0);
-  EXPECT_TRUE(read_display_file(dir.file(".local/state/mok/screen.png")).has_value());
+  EXPECT_TRUE(read_display_image(dir.file(".local/state/mok/screen.png")).has_value());
 }
 
 TEST(Run, DisplayFileThatCannotBeMadeEndsNormallyWhenNothingIsPainted) {
@@ -110,7 +110,7 @@ TEST(Run, AKilledRunLeavesThePreviousPictureWhole) {
     }
     ::kill(pid, SIGKILL);
     wait_mok(pid);
-    const auto image = read_display_file(env.screen);
+    const auto image = read_display_image(env.screen);
     ASSERT_TRUE(image.has_value()) << "torn display file after kill " << i;
     EXPECT_EQ(image->display_text, "on");
     const rgb4 now = image->screen.palette[0];

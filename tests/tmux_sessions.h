@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "mok_process.h"
 #include "pseudo_terminal.h"
+#include "temp_dir.h"
 
 namespace mok::testing {
 

@@ -9,7 +9,6 @@
 
 #include "display_format/plane_png.h"
 #include "display_format/png_encode.h"
-#include "mok_process.h"
 #include "png_reader.h"
 
 namespace mok {

@@ -9,7 +9,7 @@
 
 #include "display_format/display_png.h"
 #include "fake_kitty.h"
-#include "mok_process.h"
+#include "temp_dir.h"
 #include "pseudo_terminal.h"
 #include "terminal/terminal_display.h"
 

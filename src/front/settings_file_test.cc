@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "console_capture.h"
-#include "mok_process.h"
 #include "os/run_exit.h"
 #include "sjis_text.h"
 #include "test_support.h"

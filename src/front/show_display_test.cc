@@ -9,7 +9,7 @@
 
 #include "display_format/display_png.h"
 #include "display_format/png_encode.h"
-#include "mok_process.h"
+#include "temp_dir.h"
 #include "png_reader.h"
 #include "terminal/terminal_graphics.h"
 #include "terminal/terminal_picture.h"

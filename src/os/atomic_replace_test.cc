@@ -10,7 +10,7 @@
 #include <ctime>
 #include <filesystem>
 
-#include "mok_process.h"
+#include "temp_dir.h"
 #include "os/stale_temporaries.h"
 
 namespace mok {

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "mok_process.h"
+#include "temp_dir.h"
 
 namespace mok {
 namespace {

@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "mok_process.h"
+#include "temp_dir.h"
 
 namespace mok {
 namespace {

@@ -8,7 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "mok_process.h"
+#include "temp_dir.h"
 
 namespace mok {
 namespace {

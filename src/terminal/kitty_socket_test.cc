@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "fake_kitty.h"
-#include "mok_process.h"
+#include "temp_dir.h"
 
 namespace mok {
 namespace {

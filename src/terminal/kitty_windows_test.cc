@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <map>
 
-#include "mok_process.h"
+#include "temp_dir.h"
 #include "silent_x_server.h"
 #include "terminal/process_tty.h"
 #include "terminal/x_window.h"

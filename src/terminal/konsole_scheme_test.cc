@@ -7,7 +7,7 @@
 #include <chrono>
 #include <filesystem>
 
-#include "mok_process.h"
+#include "temp_dir.h"
 #include "terminal/konsole_wallpaper.h"
 
 namespace mok {

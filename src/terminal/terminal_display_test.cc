@@ -22,7 +22,7 @@
 #include "base64.h"
 #include "display_format/display_png.h"
 #include "fake_kitty.h"
-#include "mok_process.h"
+#include "temp_dir.h"
 #include "png_reader.h"
 #include "pseudo_terminal.h"
 #include "terminal/text_colour.h"
