@@ -215,11 +215,4 @@ kitty_answer kitty_remote_request(const std::string& address, const std::string&
   return kitty_connection(address).request(messages, limit, read_answer);
 }
 
-std::optional<std::string> kitty_remote_answer(const std::string& address,
-                                               const std::string& messages,
-                                               std::chrono::milliseconds limit,
-                                               std::size_t max_answer) {
-  return kitty_connection(address).answer(messages, limit, max_answer);
-}
-
 }  // namespace mok

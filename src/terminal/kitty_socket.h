@@ -35,9 +35,11 @@ class kitty_connection {
   };
   std::optional<peer> listener() const;
 
-  // kitty_remote_request and kitty_remote_answer over this connection, which they use up.
+  // kitty_remote_request over this connection, which it uses up.
   kitty_answer request(const std::string& messages, std::chrono::milliseconds limit,
                        bool read_answer = true);
+  // Sends messages the same way and gives the JSON of kitty's answer to the last of them, up to
+  // max_answer bytes; nothing without a whole answer in time.  It uses up the connection.
   std::optional<std::string> answer(const std::string& messages, std::chrono::milliseconds limit,
                                     std::size_t max_answer);
   // Whether the request or answer asked over this connection failed only for its limit: kitty
@@ -57,13 +59,6 @@ class kitty_connection {
 // ask for none) the request counts as accepted once every byte is sent.
 kitty_answer kitty_remote_request(const std::string& address, const std::string& messages,
                                   std::chrono::milliseconds limit, bool read_answer = true);
-
-// Sends messages the same way and gives the JSON of kitty's answer to the last of them, up to
-// max_answer bytes; nothing without a whole answer in time.
-std::optional<std::string> kitty_remote_answer(const std::string& address,
-                                               const std::string& messages,
-                                               std::chrono::milliseconds limit,
-                                               std::size_t max_answer);
 
 // What an answer says: accepted for {"ok": true}, else refused.  `answer` is the JSON between
 // "ESC P @kitty-cmd" and "ESC \".

@@ -100,7 +100,6 @@ terminal_plan choose_terminal_plan(const terminal_env& env, bool console_is_term
   }
   if (console_is_terminal && !screen && konsole(env)) {
     plan.way = terminal_way::konsole_wallpaper;
-    plan.tmux_passthrough = tmux;
   } else if (console_is_terminal && !tmux && !screen && speaks_kitty_graphics(env)) {
     plan.way = terminal_way::cells;
   } else if (console_is_terminal && !screen &&

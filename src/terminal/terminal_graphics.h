@@ -18,7 +18,9 @@ namespace mok {
 
 // The environment that decides the way, each value empty where the variable is unset.
 struct terminal_env {
-  std::string choice;           // MOK_TERMINAL_GRAPHICS: auto (or empty), background, cells, none
+  // MOK_TERMINAL_GRAPHICS: auto (or empty), background, cells (or kitty), urxvt, mlterm,
+  // picture, none.
+  std::string choice;
   std::string term;             // TERM
   std::string term_program;     // TERM_PROGRAM
   std::string kitty_window_id;  // KITTY_WINDOW_ID: the console's own window in kitty
@@ -64,6 +66,7 @@ struct terminal_plan {
 //   allow_remote_control yes), asking for no answer;
 // - cells (or kitty, its older name): the cell placement;
 // - urxvt, mlterm: rxvt-unicode's or mlterm's background picture, whatever the terminal;
+// - picture: what auto sends (choose_colour_way leaves the colour alone);
 // - none: nothing.
 // In auto, rxvt-unicode's where TERM is rxvt-unicode's, or inside tmux where WINDOWID names a
 // window (whose class and process then tell), and mlterm's where MLTERM is set and TERM is
