@@ -72,7 +72,7 @@ bool take_chunk(const std::string& name, const uint8_t* body, uint32_t length, c
       return false;
     }
     for (uint32_t i = 0; i < length; ++i) {
-      if (body[i] % 17 != 0) {
+      if (four_bit(body[i]) < 0) {
         reason = "its palette is not one of 4-bit intensities";
         return false;
       }
@@ -159,8 +159,9 @@ bool walk_chunks(const std::vector<uint8_t>& bytes, display_chunks& chunks, disp
   }
   for (int i = 0; i < palette_size; ++i) {
     const uint8_t* c = layout.palette + 3 * i;
-    chunks.palette[i] = rgb4{static_cast<uint8_t>(c[0] / 17), static_cast<uint8_t>(c[1] / 17),
-                             static_cast<uint8_t>(c[2] / 17)};
+    chunks.palette[i] =
+        rgb4{static_cast<uint8_t>(four_bit(c[0])), static_cast<uint8_t>(four_bit(c[1])),
+             static_cast<uint8_t>(four_bit(c[2]))};
   }
   // The record vouches for the file only as the last chunk, checking every one before it.
   if (record_last && record_length >= 4 &&

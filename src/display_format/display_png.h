@@ -15,7 +15,7 @@
 
 namespace mok {
 
-// The PNG bytes of the plane: 640x400, 4-bit indexed, PLTE of the 16 slots (v written as 17 v),
+// The PNG bytes of the plane: 640x400, 4-bit indexed, PLTE of the 16 slots (rgb8_of),
 // tEXt "Display" = "on" or "off".  painted_on, where given, is the local date of the run that
 // painted it, "2026-12-20", kept in the tEXt chunk painted_key.  No copy made for a terminal goes
 // with it: --show makes its own from the plane it checks, which costs less than checking a copy.

@@ -72,7 +72,7 @@ struct display_like {
     image.width = width;
     image.height = height;
     image.bit_depth = depth;
-    image.palette.assign(static_cast<std::size_t>(palette_entries), png_rgb{17, 34, 51});
+    image.palette.assign(static_cast<std::size_t>(palette_entries), rgb8{17, 34, 51});
     if (key != nullptr && value != nullptr) image.texts = {{key, value}};
     const std::vector<uint8_t> data = empty_image      ? std::vector<uint8_t>{}
                                       : stream.empty() ? zlib_stream(raw_rows(width, height, depth))

@@ -151,7 +151,7 @@ indexed_png image_header(const plane& p, const plane_png_layout& layout,
                         (outside && layout.outside_filled);
     if (clear < 0 || (clear == 0 && filled && first_black != 0)) {
       clear = palette_size;
-      image.palette.push_back(png_rgb{});
+      image.palette.push_back(rgb8{});
       image.bit_depth = 8;
     }
     // Never shorter: black slots after the clear one stay transparent.
@@ -414,12 +414,10 @@ int plane_offset(int offset, int screen_pixels, int plane_pixels) {
   return (2 * offset + 1) * plane_pixels / (2 * screen_pixels);
 }
 
-std::vector<png_rgb> png_palette_of(const plane& p) {
-  std::vector<png_rgb> colours(palette_size);
+std::vector<rgb8> png_palette_of(const plane& p) {
+  std::vector<rgb8> colours(palette_size);
   for (int i = 0; i < palette_size; ++i) {
-    colours[i] = png_rgb{static_cast<uint8_t>(17 * (p.palette[i].r & 0x0F)),
-                         static_cast<uint8_t>(17 * (p.palette[i].g & 0x0F)),
-                         static_cast<uint8_t>(17 * (p.palette[i].b & 0x0F))};
+    colours[i] = rgb8_of(p.palette[i]);
   }
   return colours;
 }

@@ -40,8 +40,8 @@ constexpr int max_rows = 200;
 // grown by a pixel doubles one of its middle rows rather than its first, where rules lie.
 int plane_offset(int offset, int screen_pixels, int plane_pixels);
 
-// The 16 palette slots as 8-bit colours: each 4-bit intensity v becomes 17 v.
-std::vector<png_rgb> png_palette_of(const plane& p);
+// The 16 palette slots as 8-bit colours, as the screen shows them (rgb8_of).
+std::vector<rgb8> png_palette_of(const plane& p);
 
 // Whether slot's colour is black, which the machine's screen showed as no light at all.
 bool is_black(const plane& p, int slot);

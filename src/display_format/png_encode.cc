@@ -45,7 +45,7 @@ void append_indexed_png_header(std::vector<uint8_t>& out, const indexed_png& ima
                               0};  // deflate, the adaptive filters, no interlace
   append_png_chunk(out, "IHDR", header, sizeof header);
   std::vector<uint8_t> colours;
-  for (const png_rgb& c : image.palette) colours.insert(colours.end(), {c.r, c.g, c.b});
+  for (const rgb8& c : image.palette) colours.insert(colours.end(), {c.r, c.g, c.b});
   append_png_chunk(out, "PLTE", colours.data(), colours.size());
   if (!image.alpha.empty()) append_png_chunk(out, "tRNS", image.alpha.data(), image.alpha.size());
   for (const png_text& text : image.texts) append_png_text(out, text);

@@ -5,11 +5,9 @@
 #include <string>
 #include <vector>
 
-namespace mok {
+#include "graphics/colour.h"
 
-struct png_rgb {
-  uint8_t r = 0, g = 0, b = 0;
-};
+namespace mok {
 
 // One uncompressed tEXt chunk: its keyword (1 to 79 Latin-1 characters) and its text.
 struct png_text {
@@ -22,10 +20,10 @@ struct png_text {
 struct indexed_png {
   int width = 0;
   int height = 0;
-  int bit_depth = 4;             // 4 or 8
-  std::vector<png_rgb> palette;  // at most 16 entries at depth 4, 256 at depth 8
-  std::vector<uint8_t> alpha;    // the first entries' alpha (tRNS); those beyond are opaque
-  std::vector<png_text> texts;   // tEXt chunks before the image data, in order
+  int bit_depth = 4;            // 4 or 8
+  std::vector<rgb8> palette;    // at most 16 entries at depth 4, 256 at depth 8
+  std::vector<uint8_t> alpha;   // the first entries' alpha (tRNS); those beyond are opaque
+  std::vector<png_text> texts;  // tEXt chunks before the image data, in order
 };
 
 // The eight bytes every PNG file begins with.

@@ -5,19 +5,15 @@
 #include <cstdint>
 #include <optional>
 
+#include "graphics/colour.h"
 #include "paint/label.h"
 
 namespace mok {
 
-// Red, green and blue intensities, 0 to 15 each.
-struct colour_triple {
-  int16_t r = 0, g = 0, b = 0;
-};
-
 // A layer drawn in a line or fill style and a colour: /F, /X, /Y, /M, /V.
 struct styled_layer {
   int16_t style = 0;
-  colour_triple colour;
+  rgb4 colour;
 };
 
 // A marker line, /L or /R: its text column, line style and colour, and its label where one was
@@ -26,7 +22,7 @@ struct styled_layer {
 struct marker_layer {
   int16_t column = 0;
   int16_t style = 0;
-  colour_triple colour;
+  rgb4 colour;
   std::optional<std::array<char, label_size>> label;
 };
 
@@ -44,7 +40,7 @@ struct layer_settings {
   std::optional<wrong_option> wrong;  // with param_error, unless an argument did not fit
   bool clear_requested = false;       // /C
 
-  std::optional<colour_triple> background;
+  std::optional<rgb4> background;
   std::optional<styled_layer> fill;
   std::optional<styled_layer> horizontal_rules;
   int16_t row_count = 25;  // /G, the rows the rules are laid out for

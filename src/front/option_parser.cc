@@ -28,14 +28,12 @@ int16_t fill_style_value(char c) {
 }
 
 // Three hexadecimal digits from position at, in the order R, G, B.
-bool read_rgb(const char* arg, int at, colour_triple& out) {
+bool read_rgb(const char* arg, int at, rgb4& out) {
   const int16_t r = hex_digit_value(arg[at]);
   const int16_t g = hex_digit_value(arg[at + 1]);
   const int16_t b = hex_digit_value(arg[at + 2]);
   if (r < 0 || g < 0 || b < 0) return false;
-  out.r = r;
-  out.g = g;
-  out.b = b;
+  out = rgb4{uint8_t(r), uint8_t(g), uint8_t(b)};
   return true;
 }
 
@@ -83,7 +81,7 @@ const char letter_alone[] = "nothing comes after the letter";
 
 // /Sxxx
 const char* parse_background(const char* arg, layer_settings& s) {
-  colour_triple rgb;
+  rgb4 rgb;
   if (!read_rgb(arg, 2, rgb)) return colour_digits;
   if (arg[5] != '\0') return ends_after_colour;
   s.background = rgb;
@@ -93,7 +91,7 @@ const char* parse_background(const char* arg, layer_settings& s) {
 // /Fxxxx and /Vxxxx: a fill style and a colour.
 const char* parse_fill(const char* arg, std::optional<styled_layer>& layer) {
   const int16_t v = fill_style_value(arg[2]);
-  colour_triple c;
+  rgb4 c;
   if (v < 0) return fill_digit;
   if (!read_rgb(arg, 3, c)) return colour_digits;
   if (arg[6] != '\0') return ends_after_colour;
@@ -104,7 +102,7 @@ const char* parse_fill(const char* arg, std::optional<styled_layer>& layer) {
 // /Xnxxx, /Ynxxx and /Mnxxx: a line style and a colour.
 const char* parse_line(const char* arg, std::optional<styled_layer>& layer) {
   const int16_t v = line_style_value(arg[2]);
-  colour_triple c;
+  rgb4 c;
   if (v < 0) return line_digit;
   if (!read_rgb(arg, 3, c)) return colour_digits;
   if (arg[6] != '\0') return ends_after_colour;
@@ -117,7 +115,7 @@ const char* parse_marker(const char* arg, std::optional<marker_layer>& marker) {
   const int16_t tens = hex_digit_value(arg[2]);
   const int16_t units = hex_digit_value(arg[3]);
   const int16_t v = line_style_value(arg[4]);
-  colour_triple c;
+  rgb4 c;
   if (tens < 0 || units < 0) return column_digits;
   if (v < 0) return line_digit;
   if (!read_rgb(arg, 5, c)) return colour_digits;

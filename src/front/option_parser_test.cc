@@ -26,7 +26,7 @@ arg_list make_list(const std::vector<std::string>& args, const char* entry0 = "m
   return list;
 }
 
-std::string rgb(const colour_triple& c) {
+std::string rgb(const rgb4& c) {
   const char digits[] = "0123456789abcdef";
   return {digits[c.r & 15], digits[c.g & 15], digits[c.b & 15]};
 }
@@ -35,7 +35,7 @@ std::string rgb(const colour_triple& c) {
 std::string describe(const layer_settings& s) {
   std::string out;
   auto add = [&out](const std::string& item) { out += (out.empty() ? "" : " ") + item; };
-  auto styled = [](const char* letter, int16_t style, const colour_triple& c) {
+  auto styled = [](const char* letter, int16_t style, const rgb4& c) {
     return letter + std::to_string(style) + ":" + rgb(c);
   };
   auto layer = [&](const char* letter, const std::optional<styled_layer>& l) {
@@ -86,7 +86,6 @@ TEST(LayerSettings, InitialStateAndTypes) {
   EXPECT_EQ(s.row_count, 25);
   EXPECT_EQ(s.vrule_spacing, 4);
   static_assert(std::is_same_v<decltype(layer_settings::row_count), int16_t>);
-  static_assert(std::is_same_v<decltype(colour_triple::r), int16_t>);
   static_assert(sizeof(decltype(marker_layer::label)::value_type) == 128);
 
   const arg_list list;

@@ -13,7 +13,7 @@ std::string head(const std::string& painted_on, bool display_on) {
          (display_on ? "\ndisplay on\n" : "\ndisplay off\n");
 }
 
-void colour(std::string& text, const colour_triple& c) {
+void colour(std::string& text, const rgb4& c) {
   text += ' ' + std::to_string(c.r) + ' ' + std::to_string(c.g) + ' ' + std::to_string(c.b);
 }
 

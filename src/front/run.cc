@@ -65,7 +65,7 @@ std::string param_error_line(const arg_list& args, const layer_settings& setting
          "; see 'mok --help'\n";
 }
 
-void set_slot(graphics& g, int16_t slot, const colour_triple& c) {
+void set_slot(graphics& g, int16_t slot, const rgb4& c) {
   g.setrgbpalette(slot, c.r, c.g, c.b);
 }
 

@@ -6,17 +6,13 @@
 #include <array>
 #include <cstdint>
 
+#include "graphics/colour.h"
+
 namespace mok {
 
 constexpr int screen_width = 640;
 constexpr int screen_height = 400;
 constexpr int palette_size = 16;
-
-// One palette register: red, green and blue intensities 0 to 15.
-struct rgb4 {
-  uint8_t r = 0, g = 0, b = 0;
-  bool operator==(const rgb4& o) const { return r == o.r && g == o.g && b == o.b; }
-};
 
 struct plane {
   std::array<uint8_t, screen_width * screen_height> pixels{};

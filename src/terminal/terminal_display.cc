@@ -115,10 +115,7 @@ void terminal_pictures::use_cell(cell_size cell) {
 std::optional<rgb8> terminal_pictures::opaque_background() {
   const plane* p = plane_of_ ? plane_of_() : nullptr;
   if (p == nullptr || is_black(*p, 0)) return std::nullopt;
-  // Each 4-bit intensity v is 17 v on eight bits, as the picture is drawn.
-  const rgb4 c = p->palette[0];
-  return rgb8{static_cast<uint8_t>(17 * (c.r & 15)), static_cast<uint8_t>(17 * (c.g & 15)),
-              static_cast<uint8_t>(17 * (c.b & 15))};
+  return rgb8_of(p->palette[0]);
 }
 
 namespace {

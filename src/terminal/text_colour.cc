@@ -88,11 +88,6 @@ double relative_luminance(rgb8 c) {
 
 }  // namespace
 
-rgb8 rgb8_of(rgb4 c) {
-  return {static_cast<uint8_t>(17 * (c.r & 15)), static_cast<uint8_t>(17 * (c.g & 15)),
-          static_cast<uint8_t>(17 * (c.b & 15))};
-}
-
 double contrast_ratio(rgb8 a, rgb8 b) {
   const double la = relative_luminance(a), lb = relative_luminance(b);
   return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);

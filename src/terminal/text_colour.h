@@ -7,18 +7,10 @@
 #include <optional>
 #include <string>
 
+#include "graphics/colour.h"
 #include "graphics/plane.h"
 
 namespace mok {
-
-// A colour of eight bits a primary, as terminals give and take them.
-struct rgb8 {
-  uint8_t r = 0, g = 0, b = 0;
-  bool operator==(const rgb8& o) const { return r == o.r && g == o.g && b == o.b; }
-};
-
-// The palette register's colour as the screen shows it: each 4-bit intensity v is 17 v.
-rgb8 rgb8_of(rgb4 c);
 
 // The contrast ratio of two colours, 1 to 21, from their relative luminance (WCAG 2).
 double contrast_ratio(rgb8 a, rgb8 b);
