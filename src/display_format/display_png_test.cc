@@ -63,6 +63,7 @@ struct display_like {
   const char* value = "on";
   std::vector<uint8_t> stream;         // the image data; empty: the rows of raw_rows deflated
   std::vector<std::size_t> splits;     // where the image data is cut into another IDAT chunk
+  rgb8 colour{17, 34, 51};             // every palette entry
   bool palette_after_image = false;    // a second PLTE after the image data
   std::vector<uint8_t> after_the_end;  // bytes after IEND
   bool empty_image = false;            // one IDAT chunk of no bytes, and no other
@@ -72,7 +73,7 @@ struct display_like {
     image.width = width;
     image.height = height;
     image.bit_depth = depth;
-    image.palette.assign(static_cast<std::size_t>(palette_entries), rgb8{17, 34, 51});
+    image.palette.assign(static_cast<std::size_t>(palette_entries), colour);
     if (key != nullptr && value != nullptr) image.texts = {{key, value}};
     const std::vector<uint8_t> data = empty_image      ? std::vector<uint8_t>{}
                                       : stream.empty() ? zlib_stream(raw_rows(width, height, depth))
@@ -337,6 +338,12 @@ TEST(DisplayReading, WhatIsNotAPictureOfMoks) {
        [] {
          display_like d;
          d.stream = zlib_stream(raw_rows(640, 400, 4, 2));
+         return d.bytes();
+       }()},
+      {"a palette entry of no 4-bit intensity",
+       [] {
+         display_like d;
+         d.colour.b = 52;
          return d.bytes();
        }()},
       {"a palette after the image data",
