@@ -71,7 +71,7 @@ struct plane_png_layout {
   // Where given, what would be transparent (black slots with black_clear, the columns and rows
   // beyond the cells) is opaque in this colour instead: for a terminal that draws transparent
   // pixels black rather than its own background.
-  const png_rgb* clear_as = nullptr;
+  const rgb8* clear_as = nullptr;
   // Uncompressed tEXt chunks before the image data and after it, in order.
   std::vector<png_text> texts;
   std::vector<png_text> texts_after_image;

@@ -42,7 +42,7 @@ std::vector<uint8_t> transparent_pixel_png() {
   image.width = 1;
   image.height = 1;
   image.bit_depth = 8;
-  image.palette = {png_rgb{}};
+  image.palette = {rgb8{}};
   image.alpha = {0};
   std::vector<uint8_t> out;
   append_indexed_png_header(out, image);

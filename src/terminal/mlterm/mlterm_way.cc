@@ -77,10 +77,10 @@ std::optional<std::string> command_line_background(long long pid) {
 
 }  // namespace
 
-std::optional<png_rgb> mlterm_colour(const std::string& text) {
+std::optional<rgb8> mlterm_colour(const std::string& text) {
   const std::string s = trimmed(text);
-  if (s == "black") return png_rgb{0, 0, 0};
-  if (s == "white") return png_rgb{255, 255, 255};
+  if (s == "black") return rgb8{0, 0, 0};
+  if (s == "white") return rgb8{255, 255, 255};
   std::size_t digits = 0, r = 0, g = 0, b = 0;
   if (s.size() == 4 && s[0] == '#') {
     digits = 1, r = 1, g = 2, b = 3;
@@ -94,7 +94,7 @@ std::optional<png_rgb> mlterm_colour(const std::string& text) {
   const std::optional<uint8_t> cr = channel(s, r, digits), cg = channel(s, g, digits),
                                cb = channel(s, b, digits);
   if (!cr || !cg || !cb) return std::nullopt;
-  return png_rgb{*cr, *cg, *cb};
+  return rgb8{*cr, *cg, *cb};
 }
 
 std::optional<std::string> mlterm_setting(const std::string& text, const std::string& key) {

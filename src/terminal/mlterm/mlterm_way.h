@@ -44,7 +44,7 @@ struct mlterm_place {
   int width = 0, height = 0;
   int border = mlterm_default_border;
   cell_size cell;
-  std::optional<png_rgb> background;
+  std::optional<rgb8> background;
   // The X server did not tell the window's size within env.x_limit: the text area's and the
   // border's are taken.
   bool x_waited_out = false;
@@ -71,7 +71,7 @@ std::optional<std::string> mlterm_show(const mlterm_env& env, const std::vector<
 std::string mlterm_remove();
 
 // A colour as mlterm's settings write it: #rgb, #rrggbb, rgb:rr/gg/bb, or black or white.
-std::optional<png_rgb> mlterm_colour(const std::string& text);
+std::optional<rgb8> mlterm_colour(const std::string& text);
 
 // The value of a `key = value` line of ~/.mlterm/main's text, the last one's; nothing where none.
 std::optional<std::string> mlterm_setting(const std::string& text, const std::string& key);

@@ -27,7 +27,7 @@ TEST(MltermWay, ThePictureIsTheTextAreaAndItsBorderWithTheFirstCellAtTheBorder) 
   place.width = 804;
   place.height = 479;
   for (const bool with_background : {false, true}) {
-    if (with_background) place.background = png_rgb{0x11, 0x22, 0x33};
+    if (with_background) place.background = rgb8{0x11, 0x22, 0x33};
     const std::optional<testing::indexed_picture> pic =
         testing::read_indexed_png(mlterm_picture(first_cell_plane(), place));
     ASSERT_TRUE(pic);
@@ -92,7 +92,7 @@ TEST(MltermWay, ColoursAndSettingsAsMltermWritesThem) {
       {"", std::nullopt},
   };
   for (const auto& c : cases) {
-    const std::optional<png_rgb> got = mlterm_colour(c.text);
+    const std::optional<rgb8> got = mlterm_colour(c.text);
     ASSERT_EQ(got.has_value(), c.rgb.has_value()) << c.text;
     if (got) {
       EXPECT_EQ((std::array<int, 3>{got->r, got->g, got->b}), *c.rgb) << c.text;
