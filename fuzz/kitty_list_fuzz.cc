@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "terminal/json_text.h"
-#include "terminal/kitty_config.h"
-#include "terminal/kitty_windows.h"
+#include "terminal/kitty/json_text.h"
+#include "terminal/kitty/kitty_config.h"
+#include "terminal/kitty/kitty_windows.h"
 #include "terminal/process_tty.h"
 
 namespace {

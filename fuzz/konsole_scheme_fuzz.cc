@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "terminal/konsole_scheme.h"
+#include "terminal/konsole/konsole_scheme.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

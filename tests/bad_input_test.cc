@@ -39,7 +39,7 @@
 #include "png_reader.h"
 #include "pseudo_terminal.h"
 #include "sjis_text.h"
-#include "terminal/kitty_windows.h"
+#include "terminal/kitty/kitty_windows.h"
 #include "terminal/terminal_graphics.h"
 #include "terminal/terminal_picture.h"
 
@@ -1495,7 +1495,6 @@ TEST(Faults, ASignalDuringASlowTerminalWriteEndsTheSequence) {
         << sent.substr(sent.size() - std::min<std::size_t>(sent.size(), 40));
   }
 }
-
 
 // Runs in a Konsole (faked: KONSOLE_VERSION and the XDG folders, a pseudo-terminal for its tab)
 // stopped by the preloaded library in the middle of writing the picture or the scheme, and sent

@@ -7,7 +7,7 @@
 #include "display_format/display_png.h"
 #include "front/escape_control.h"
 #include "front/wait_report.h"
-#include "terminal/terminal_display.h"
+#include "terminal/ways/terminal_display.h"
 
 namespace mok {
 

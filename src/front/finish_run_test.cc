@@ -9,9 +9,9 @@
 
 #include "display_format/display_png.h"
 #include "fake_kitty.h"
-#include "temp_dir.h"
 #include "pseudo_terminal.h"
-#include "terminal/terminal_display.h"
+#include "temp_dir.h"
+#include "terminal/ways/terminal_display.h"
 
 namespace mok {
 namespace {

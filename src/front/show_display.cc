@@ -6,7 +6,7 @@
 #include "front/escape_control.h"
 #include "front/picture_inputs.h"
 #include "front/wait_report.h"
-#include "terminal/terminal_display.h"
+#include "terminal/ways/terminal_display.h"
 
 namespace mok {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "os/console.h"
-#include "terminal/terminal_display.h"
+#include "terminal/ways/terminal_display.h"
 
 namespace mok {
 

@@ -12,30 +12,9 @@
 #include <vector>
 
 #include "graphics/plane.h"
-#include "terminal/konsole_wallpaper.h"
+#include "terminal/terminal_env.h"
 
 namespace mok {
-
-// The environment that decides the way, each value empty where the variable is unset.
-struct terminal_env {
-  // MOK_TERMINAL_GRAPHICS: auto (or empty), background, cells (or kitty), urxvt, mlterm,
-  // picture, none.
-  std::string choice;
-  std::string term;             // TERM
-  std::string term_program;     // TERM_PROGRAM
-  std::string kitty_window_id;  // KITTY_WINDOW_ID: the console's own window in kitty
-  std::string kitty_listen_on;  // KITTY_LISTEN_ON: kitty's remote-control socket
-  std::string x_display;        // DISPLAY: where kitty's OS windows are measured
-  std::string x_window_id;      // WINDOWID: the X window kitty started the console's window in
-  std::string konsole_version;  // KONSOLE_VERSION
-  std::string tmux;             // TMUX
-  std::string tmux_pane;        // TMUX_PANE: the console's pane, "%N"
-  std::string sty;              // STY: GNU screen
-  std::string mlterm;           // MLTERM: mlterm's version
-  std::string terminology;      // TERMINOLOGY: set by Terminology
-  std::string home;             // HOME: mlterm's settings
-  konsole_env konsole;          // Konsole's folders and the console's session in it
-};
 
 // What goes over the terminal itself.
 // konsole_wallpaper: the wallpaper of a colour scheme written for it (see konsole_scheme.h), else

@@ -1,4 +1,4 @@
-#include "terminal/terminal_display.h"
+#include "terminal/ways/terminal_display.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -22,9 +22,10 @@
 #include "base64.h"
 #include "display_format/display_png.h"
 #include "fake_kitty.h"
-#include "temp_dir.h"
 #include "png_reader.h"
 #include "pseudo_terminal.h"
+#include "temp_dir.h"
+#include "terminal/konsole/konsole_wallpaper.h"
 #include "terminal/text_colour.h"
 #include "tmux_sessions.h"
 

@@ -1,4 +1,4 @@
-#include "terminal/kitty_socket.h"
+#include "terminal/kitty/kitty_socket.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>

@@ -1,4 +1,4 @@
-#include "terminal/konsole_wallpaper.h"
+#include "terminal/konsole/konsole_wallpaper.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -8,20 +8,10 @@
 #include <vector>
 
 #include "os/text_encoding.h"
-#include "terminal/konsole_scheme.h"
+#include "terminal/konsole/konsole_scheme.h"
+#include "terminal/terminal_env.h"
 
 namespace mok {
-
-// Where Konsole's files and mok's pictures lie, each folder absolute or empty where there is
-// none.
-struct konsole_env {
-  std::string config_home;             // $XDG_CONFIG_HOME, else ~/.config: konsolerc
-  std::string data_home;               // $XDG_DATA_HOME, else ~/.local/share: konsole/
-  std::vector<std::string> data_dirs;  // $XDG_DATA_DIRS, else /usr/local/share and /usr/share
-  // mok's own, $XDG_STATE_HOME/mok, else ~/.local/state/mok: the pictures lie in its konsole/,
-  // a folder of their own, apart from the display file's
-  std::string state_folder;
-};
 
 // The wallpapers mok keeps: the newest, for the tabs that still show one an earlier run wrote
 // (Konsole has not been seen to read a scheme again while a tab shows it, but a new view of

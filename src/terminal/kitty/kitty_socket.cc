@@ -1,6 +1,6 @@
 // A small client of kitty's remote-control socket: connect, send, read one answer, all without
 // ever blocking past the deadline.
-#include "terminal/kitty_socket.h"
+#include "terminal/kitty/kitty_socket.h"
 
 #include <fcntl.h>
 #include <poll.h>

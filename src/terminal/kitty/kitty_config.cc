@@ -1,4 +1,4 @@
-#include "terminal/kitty_config.h"
+#include "terminal/kitty/kitty_config.h"
 
 #include <algorithm>
 #include <charconv>

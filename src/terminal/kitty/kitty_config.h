@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "terminal/kitty_colours.h"
-#include "terminal/kitty_windows.h"
+#include "terminal/kitty/kitty_colours.h"
+#include "terminal/kitty/kitty_windows.h"
 
 namespace mok {
 

@@ -1,4 +1,4 @@
-#include "terminal/konsole_scheme.h"
+#include "terminal/konsole/konsole_scheme.h"
 
 #include <cstring>
 #include <vector>

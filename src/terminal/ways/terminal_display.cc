@@ -1,4 +1,4 @@
-#include "terminal/terminal_display.h"
+#include "terminal/ways/terminal_display.h"
 
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -8,10 +8,11 @@
 #include <optional>
 
 #include "os/terminal_query.h"
-#include "terminal/kitty_colours.h"
-#include "terminal/kitty_config.h"
-#include "terminal/kitty_socket.h"
-#include "terminal/kitty_windows.h"
+#include "terminal/kitty/kitty_colours.h"
+#include "terminal/kitty/kitty_config.h"
+#include "terminal/kitty/kitty_socket.h"
+#include "terminal/kitty/kitty_windows.h"
+#include "terminal/konsole/konsole_wallpaper.h"
 #include "terminal/mlterm/mlterm_way.h"
 #include "terminal/process_tty.h"
 #include "terminal/terminal_picture.h"

@@ -1,4 +1,4 @@
-#include "terminal/kitty_windows.h"
+#include "terminal/kitty/kitty_windows.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <map>
 
-#include "temp_dir.h"
 #include "silent_x_server.h"
+#include "temp_dir.h"
 #include "terminal/process_tty.h"
 #include "terminal/x_window.h"
 #include "tmux_sessions.h"

@@ -1,4 +1,4 @@
-#include "terminal/kitty_colours.h"
+#include "terminal/kitty/kitty_colours.h"
 
 #include <vector>
 

@@ -1,9 +1,9 @@
-#include "terminal/kitty_windows.h"
+#include "terminal/kitty/kitty_windows.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "terminal/json_text.h"
+#include "terminal/kitty/json_text.h"
 
 namespace mok {
 

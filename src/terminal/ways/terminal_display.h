@@ -13,6 +13,7 @@
 #include "os/console.h"
 #include "terminal/terminal_graphics.h"
 #include "terminal/terminal_picture.h"
+#include "terminal/text_colour.h"
 
 namespace mok {
 

@@ -1,4 +1,4 @@
-#include "terminal/konsole_scheme.h"
+#include "terminal/konsole/konsole_scheme.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "temp_dir.h"
-#include "terminal/konsole_wallpaper.h"
+#include "terminal/konsole/konsole_wallpaper.h"
 
 namespace mok {
 namespace {

@@ -1,4 +1,4 @@
-#include "terminal/json_text.h"
+#include "terminal/kitty/json_text.h"
 
 #include <cmath>
 #include <cstdlib>
