@@ -39,6 +39,7 @@
 #include "png_reader.h"
 #include "pseudo_terminal.h"
 #include "sjis_text.h"
+#include "terminal/cell_placement.h"
 #include "terminal/kitty/kitty_windows.h"
 #include "terminal/terminal_graphics.h"
 #include "terminal/terminal_picture.h"

@@ -53,8 +53,8 @@ int show_display(const display_reading& r, const std::string& screen_path, conso
         return r.chunks.recorded && recorded_by_this_version(r.chunks.inputs) ? &r.bytes : nullptr;
       });
   // No picture was ever kept: whatever the terminal shows goes.
-  const terminal_waits waits =
-      show_on_terminal(con, display_on, pictures, env, kitty_wait::no, kitty_reach::own_window);
+  const terminal_waits waits = show_on_terminal(con, display_on, pictures, env, terminal_wait::no,
+                                                terminal_reach::own_window);
   report_waits(con, waits);
   // A file whose record vouched for pixels that do not decode is no picture of mok's after all;
   // nothing has gone to the terminal then.

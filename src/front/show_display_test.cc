@@ -9,8 +9,10 @@
 
 #include "display_format/display_png.h"
 #include "display_format/png_encode.h"
-#include "temp_dir.h"
 #include "png_reader.h"
+#include "temp_dir.h"
+#include "terminal/cell_placement.h"
+#include "terminal/kitty/kitty_background.h"
 #include "terminal/terminal_graphics.h"
 #include "terminal/terminal_picture.h"
 

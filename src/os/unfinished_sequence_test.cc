@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "escape_sequences.h"
+#include "terminal/cell_placement.h"
+#include "terminal/kitty/kitty_background.h"
 #include "terminal/terminal_graphics.h"
 
 namespace mok {

@@ -45,37 +45,6 @@ bool speaks_kitty_graphics(const terminal_env& env) {
          env.term_program == "ghostty" || konsole_named(env);
 }
 
-// Payload bytes in one escape sequence of the graphics protocol, at most: its own limit.
-constexpr std::size_t cell_chunk_size = 4096;
-
-// PNG bytes in one remote-control message, at most: what kitty takes for a chunk.
-constexpr std::size_t background_chunk_size = 512;
-
-// Below the text and below cells with a background colour of their own, as the text plane's
-// attributes lay over the graphics plane.
-constexpr const char* beneath_the_text = "-1073741825";
-
-// kitty checks that the version a message names is one it knows; the oldest with everything
-// used here.
-constexpr const char* kitty_version = "[0,26,5]";
-
-// One set-background-image message.  kitty 0.26 reads the window to act on from "match_window"
-// and later versions from "match", so both carry it.
-std::string background_message(const std::string& data, const std::string& window_match,
-                               const std::string& async_id, bool no_response) {
-  const std::string match = window_match.empty() ? "null" : "\"" + window_match + "\"";
-  std::string m = "\x1bP@kitty-cmd{\"cmd\":\"set-background-image\",\"version\":";
-  m += kitty_version;
-  m += ",\"no_response\":";
-  m += no_response ? "true" : "false";
-  if (!async_id.empty()) m += ",\"async\":\"" + async_id + "\"";
-  m += ",\"payload\":{\"data\":\"" + data +
-       "\",\"layout\":\"clamped\",\"configured\":false,\"all\":false,\"match\":" + match;
-  if (!window_match.empty()) m += ",\"match_window\":" + match;
-  m += "}}\x1b\\";
-  return m;
-}
-
 }  // namespace
 
 terminal_plan choose_terminal_plan(const terminal_env& env, bool console_is_terminal) {
@@ -166,61 +135,6 @@ std::string base64_encode(const uint8_t* data, std::size_t n) {
     out += '=';
   }
   return out;
-}
-
-std::string kitty_place_picture(const std::vector<uint8_t>& png) {
-  const std::string payload = base64_encode(png.data(), png.size());
-  const std::string id = std::to_string(kitty_image_id);
-  // Save the cursor, go to the top-left cell, place the picture there without moving the
-  // cursor, and restore the cursor.
-  std::string out =
-      "\x1b"
-      "7"
-      "\x1b[H";
-  out += kitty_delete_picture();
-  std::size_t at = 0;
-  bool first = true;
-  do {
-    const std::size_t n = std::min(payload.size() - at, cell_chunk_size);
-    const bool last = at + n == payload.size();
-    out += "\x1b_G";
-    if (first) {
-      out += "a=T,f=100,i=" + id + ",c=80,r=25,z=" + beneath_the_text + ",C=1,q=2,";
-    } else {
-      out += "q=2,";
-    }
-    out += last ? "m=0;" : "m=1;";
-    out.append(payload, at, n);
-    out += "\x1b\\";
-    at += n;
-    first = false;
-  } while (at < payload.size());
-  out +=
-      "\x1b"
-      "8";
-  return out;
-}
-
-std::string kitty_delete_picture() {
-  return "\x1b_Ga=d,d=I,i=" + std::to_string(kitty_image_id) + ",q=2\x1b\\";
-}
-
-std::string kitty_background_messages(const std::vector<uint8_t>& png,
-                                      const std::string& window_match, const std::string& async_id,
-                                      bool no_response) {
-  std::string out;
-  out.reserve(png.size() * 4 / 3 + (png.size() / background_chunk_size + 2) * 300);
-  for (std::size_t at = 0; at < png.size(); at += background_chunk_size) {
-    const std::size_t n = std::min(png.size() - at, background_chunk_size);
-    out +=
-        background_message(base64_encode(png.data() + at, n), window_match, async_id, no_response);
-  }
-  out += background_message("", window_match, async_id, no_response);
-  return out;
-}
-
-std::string kitty_background_removal(const std::string& window_match, bool no_response) {
-  return background_message("-", window_match, "", no_response);
 }
 
 std::string tmux_passthrough(const std::string& bytes) {

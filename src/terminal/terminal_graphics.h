@@ -54,27 +54,6 @@ struct terminal_plan {
 // passthrough (allow-passthrough on), which auto does not count on.
 terminal_plan choose_terminal_plan(const terminal_env& env, bool console_is_terminal);
 
-// The image id under which every run places its picture, so each run replaces the last.
-constexpr uint32_t kitty_image_id = 0x6d6f6b;  // "mok"
-
-// Places png over the 80x25 cells from the top-left corner, beneath the text, the cursor left
-// where it was and replies suppressed.
-std::string kitty_place_picture(const std::vector<uint8_t>& png);
-
-// Removes the placed picture, for a display that has been switched off.
-std::string kitty_delete_picture();
-
-// kitty's remote-control messages that make png the background image of the OS window holding
-// the window that `window_match` names ("" for the window the bytes come from), drawn 1:1 from
-// the top-left corner.  One message a chunk of PNG bytes, all under one `async_id`, then an empty
-// one that ends the image; with no_response kitty sends no answer.
-std::string kitty_background_messages(const std::vector<uint8_t>& png,
-                                      const std::string& window_match, const std::string& async_id,
-                                      bool no_response);
-
-// The message that removes that background image.
-std::string kitty_background_removal(const std::string& window_match, bool no_response);
-
 // Whether the terminal's default background colour is set to the picture's background, and how:
 // most terminals take it, also those that cannot hold a picture (xterm, VTE terminals such as
 // GNOME Terminal, foot, alacritty), so a full-screen program's blank cells show it too.

@@ -13,6 +13,14 @@
 
 namespace mok {
 
+// The longest a run waits for the X server's answer to the sizes of kitty's OS windows or the
+// look of the console's own, connecting and answering together: between kitty's list and the
+// background it gets the bounds of kitty's list (kitty_list_limit, kitty_unanswered_list_limit),
+// for the same reason: a painting run can wait, the run at every shell start must not.  A local
+// X server answers in a few milliseconds.
+constexpr std::chrono::milliseconds x_answer_limit{5000};
+constexpr std::chrono::milliseconds x_unanswered_answer_limit{1000};
+
 struct pixel_size {
   int width = 0, height = 0;
 };

@@ -197,4 +197,56 @@ std::string mlterm_remove() {
   return "\x1b]5379;wall_picture=\a";
 }
 
+namespace {
+
+std::chrono::milliseconds x_limit(const showing& s) {
+  return s.wait == terminal_wait::for_answer ? x_answer_limit : x_unanswered_answer_limit;
+}
+
+// Where the console proves to be no such terminal's, the ways after it: what is sent without a
+// way of its own.
+way_result as_result(const std::optional<std::string>& bytes) {
+  return bytes ? way_result::send(*bytes) : way_result::next();
+}
+
+// mlterm's wall picture, where the console proves to be in one, as urxvt_bytes.
+std::optional<std::string> mlterm_bytes(console& con, bool display_on, terminal_pictures& pictures,
+                                        const terminal_env& env, std::chrono::milliseconds x_limit,
+                                        terminal_waits& waits) {
+  mlterm_env m{env.term,
+               env.mlterm,
+               env.tmux,
+               env.x_display,
+               env.x_window_id,
+               env.home,
+               env.konsole.state_folder.empty() ? "" : env.konsole.state_folder + "/mlterm",
+               env.choice == "mlterm"};
+  m.x_limit = x_limit;
+  m.charset = con.charset();
+  const std::optional<mlterm_place> place = mlterm_applies(m, con);
+  if (!place) return std::nullopt;
+  if (place->x_waited_out) {
+    waits.x_window = x_limit;
+    waits.x_window_way = terminal_way::mlterm;
+    waits.x_window_picture_sent = true;
+  }
+  if (!display_on) return mlterm_remove();
+  const plane* p = pictures.source();
+  return p ? mlterm_show(m, mlterm_picture(*p, *place)).value_or("") : "";
+}
+
+}  // namespace
+
+bool mlterm_picture_way::applies(const showing& s) const {
+  return s.plan.way == terminal_way::mlterm;
+}
+
+way_result mlterm_picture_way::show(showing& s) {
+  return as_result(mlterm_bytes(s.con, true, s.pictures, s.env, x_limit(s), s.waits));
+}
+
+way_result mlterm_picture_way::take_away(showing& s) {
+  return as_result(mlterm_bytes(s.con, false, s.pictures, s.env, x_limit(s), s.waits));
+}
+
 }  // namespace mok

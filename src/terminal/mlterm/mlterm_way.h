@@ -16,6 +16,7 @@
 #include "graphics/plane.h"
 #include "os/console.h"
 #include "os/text_encoding.h"
+#include "terminal/terminal_way.h"
 
 namespace mok {
 
@@ -75,5 +76,13 @@ std::optional<rgb8> mlterm_colour(const std::string& text);
 
 // The value of a `key = value` line of ~/.mlterm/main's text, the last one's; nothing where none.
 std::optional<std::string> mlterm_setting(const std::string& text, const std::string& key);
+
+// mlterm's way, where the console proves to be in one.
+class mlterm_picture_way : public picture_way {
+ public:
+  bool applies(const showing& s) const override;
+  way_result show(showing& s) override;
+  way_result take_away(showing& s) override;
+};
 
 }  // namespace mok

@@ -106,4 +106,66 @@ std::optional<std::string> urxvt_remove(const urxvt_env& env) {
   return urxvt_show(env, transparent_pixel_png());
 }
 
+namespace {
+
+std::chrono::milliseconds x_limit(const showing& s) {
+  return s.wait == terminal_wait::for_answer ? x_answer_limit : x_unanswered_answer_limit;
+}
+
+// Where the console proves to be no such terminal's, the ways after it: what is sent without a
+// way of its own.
+way_result as_result(const std::optional<std::string>& bytes) {
+  return bytes ? way_result::send(*bytes) : way_result::next();
+}
+
+// rxvt-unicode's picture, where the console proves to be in one: over its whole window, at the
+// size X tells and the console's cells; the one clear pixel where the display is off, which
+// leaves the terminal's own background, never set by mok, all over.
+// Nothing where the console is no rxvt-unicode's; "" where the picture could not be had or kept.
+std::optional<std::string> urxvt_bytes(console& con, bool display_on, terminal_pictures& pictures,
+                                       const terminal_env& env, std::chrono::milliseconds x_limit,
+                                       terminal_waits& waits) {
+  urxvt_env u{env.term,
+              env.tmux,
+              env.tmux_pane,
+              env.x_display,
+              env.x_window_id,
+              env.konsole.state_folder.empty() ? "" : env.konsole.state_folder + "/urxvt",
+              env.choice == "urxvt"};
+  u.x_limit = x_limit;
+  u.charset = con.charset();
+  const urxvt_finding found = urxvt_applies(u, con);
+  if (found.x_waited_out) {
+    waits.x_window = x_limit;
+    waits.x_window_way = terminal_way::urxvt;
+    waits.x_window_picture_sent = found.place.has_value();
+  }
+  if (!found.place) return std::nullopt;
+  waits.urxvt_console = true;
+  if (!display_on) return urxvt_remove(u).value_or("");
+  const plane* p = pictures.source();
+  if (p == nullptr) return "";
+  int columns = 80, rows = 25;
+  if (const std::optional<console::window_size> size = con.terminal_size()) {
+    if (size->columns > 0 && size->rows > 0) columns = size->columns, rows = size->rows;
+  }
+  return urxvt_show(u, urxvt_picture(*p, console_cell(con).value_or(plane_cell), *found.place,
+                                     columns, rows))
+      .value_or("");
+}
+
+}  // namespace
+
+bool urxvt_picture_way::applies(const showing& s) const {
+  return s.plan.way == terminal_way::urxvt;
+}
+
+way_result urxvt_picture_way::show(showing& s) {
+  return as_result(urxvt_bytes(s.con, true, s.pictures, s.env, x_limit(s), s.waits));
+}
+
+way_result urxvt_picture_way::take_away(showing& s) {
+  return as_result(urxvt_bytes(s.con, false, s.pictures, s.env, x_limit(s), s.waits));
+}
+
 }  // namespace mok

@@ -17,6 +17,7 @@
 #include "graphics/plane.h"
 #include "os/console.h"
 #include "os/text_encoding.h"
+#include "terminal/terminal_way.h"
 
 namespace mok {
 
@@ -85,5 +86,13 @@ std::optional<std::string> urxvt_remove(const urxvt_env& env);
 
 // The sequence that shows the file at the window's top-left pixel, unscaled.
 std::string urxvt_picture_sequence(const std::string& path);
+
+// rxvt-unicode's way, where the console proves to be in one (see urxvt_bytes in the source).
+class urxvt_picture_way : public picture_way {
+ public:
+  bool applies(const showing& s) const override;
+  way_result show(showing& s) override;
+  way_result take_away(showing& s) override;
+};
 
 }  // namespace mok

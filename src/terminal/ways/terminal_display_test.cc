@@ -25,6 +25,7 @@
 #include "png_reader.h"
 #include "pseudo_terminal.h"
 #include "temp_dir.h"
+#include "terminal/cell_placement.h"
 #include "terminal/konsole/konsole_wallpaper.h"
 #include "terminal/text_colour.h"
 #include "tmux_sessions.h"
@@ -68,7 +69,7 @@ struct outcome {
 // gives `answer` ("" for none, "no socket" for no socket at all).
 outcome show(const plane& p, terminal_env env, const std::string& answer, int x_pixels = 800,
              int y_pixels = 500, const std::string& windows = testing::kitty_list_of_one(),
-             kitty_reach reach = kitty_reach::every_window) {
+             terminal_reach reach = terminal_reach::every_window) {
   const testing::temp_dir dir;
   const std::string path = dir.file("kitty-7");
   std::optional<testing::answering_kitty> kitty;
@@ -78,7 +79,7 @@ outcome show(const plane& p, terminal_env env, const std::string& answer, int x_
   {
     console con(tty.take_terminal(), stdout, locale_charset::single_byte);
     terminal_pictures pictures(console_cell(con), [&p] { return &p; });
-    show_on_terminal(con, p.display_on, pictures, env, kitty_wait::for_answer, reach);
+    show_on_terminal(con, p.display_on, pictures, env, terminal_wait::for_answer, reach);
   }
   return {tty.received(), kitty ? kitty->received() : ""};
 }
@@ -312,12 +313,12 @@ TEST(TerminalDisplay, EveryOSWindowOfThatKittyOrOnlyTheConsoles) {
   struct test_case {
     const char* name;
     bool on;
-    kitty_reach reach;
+    terminal_reach reach;
     bool reaches_12;
   };
-  for (const test_case& c : {test_case{"painted", true, kitty_reach::every_window, true},
-                             test_case{"/C", false, kitty_reach::every_window, true},
-                             test_case{"--show", true, kitty_reach::own_window, false}}) {
+  for (const test_case& c : {test_case{"painted", true, terminal_reach::every_window, true},
+                             test_case{"/C", false, terminal_reach::every_window, true},
+                             test_case{"--show", true, terminal_reach::own_window, false}}) {
     SCOPED_TRACE(c.name);
     const outcome o = show(grid_plane(c.on), kitty_env(), "{\"ok\": true}", 800, 500, two, c.reach);
     EXPECT_NE(o.socket.find("\"match\":\"id:7\""), std::string::npos);
@@ -345,14 +346,14 @@ TEST(TerminalDisplay, EveryOSWindowOfThatKittyOrOnlyTheConsoles) {
 TEST(TerminalDisplay, TheConsolesOwnWindowWithoutKittysList) {
   struct test_case {
     const char* name;
-    kitty_reach reach;
+    terminal_reach reach;
     std::string tmux;
     bool listed, reached;
   };
   const test_case cases[] = {
-      {"--show", kitty_reach::own_window, "", false, true},
-      {"a painting run, which reaches every window", kitty_reach::every_window, "", true, true},
-      {"inside tmux, whose pane the console is, with no client", kitty_reach::own_window,
+      {"--show", terminal_reach::own_window, "", false, true},
+      {"a painting run, which reaches every window", terminal_reach::every_window, "", true, true},
+      {"inside tmux, whose pane the console is, with no client", terminal_reach::own_window,
        "/nonexistent/tmux," + std::to_string(::getpid()) + ",0", false, false},
   };
   for (const test_case& c : cases) {
@@ -452,48 +453,48 @@ TEST(TerminalDisplay, KittysTextColourOverItsSocket) {
     bool display_on;
     rgb4 background;
     std::vector<std::string> overrides;  // kitty's -o
-    kitty_reach reach;
+    terminal_reach reach;
     std::string socket;    // the text colour's part of the message, "" for none
     std::string terminal;  // what the console gets after the picture
   };
   const std::string all = "\"match_window\":null,\"all\":true";
   const std::string own = "\"match_window\":\"id:7\",\"all\":false";
   const test_case cases[] = {
-      {"the user's own, readable", true, dark_blue, grey, kitty_reach::every_window,
+      {"the user's own, readable", true, dark_blue, grey, terminal_reach::every_window,
        "\"foreground\":14540253}," + all, set_default_background(dark_blue)},
-      {"the user's own, unreadable", true, light, grey, kitty_reach::every_window,
+      {"the user's own, unreadable", true, light, grey, terminal_reach::every_window,
        "\"foreground\":0}," + all, set_default_background(light)},
       {"the user's own dark grey, readable",
        true,
        light,
        {"foreground=#222222"},
-       kitty_reach::every_window,
+       terminal_reach::every_window,
        "\"foreground\":2236962}," + all,
        set_default_background(light)},
       {"the user's not known",
        true,
        dark_blue,
        {"foreground=white"},
-       kitty_reach::every_window,
+       terminal_reach::every_window,
        "\"foreground\":16777215}," + all,
        set_default_background(dark_blue)},
       {"a black background: the user's again",
        true,
        black,
        {"foreground=#222222"},
-       kitty_reach::every_window,
+       terminal_reach::every_window,
        "\"foreground\":2236962}," + all,
        reset_default_background()},
-      {"the display off: the user's again", false, dark_blue, grey, kitty_reach::every_window,
+      {"the display off: the user's again", false, dark_blue, grey, terminal_reach::every_window,
        "\"foreground\":14540253}," + all, reset_default_background()},
       {"the display off, the user's not known",
        false,
        dark_blue,
        {"foreground=white"},
-       kitty_reach::every_window,
+       terminal_reach::every_window,
        "",
        reset_default_background() + reset_default_foreground()},
-      {"--show: the console's own window", true, light, grey, kitty_reach::own_window,
+      {"--show: the console's own window", true, light, grey, terminal_reach::own_window,
        "\"foreground\":0}," + own, set_default_background(light)},
   };
   for (const test_case& c : cases) {
@@ -513,7 +514,7 @@ TEST(TerminalDisplay, KittysTextColourOverItsSocket) {
       console con(tty.take_terminal(), stdout, locale_charset::single_byte);
       terminal_pictures pictures(console_cell(con), [&p] { return &p; });
       const terminal_waits waits =
-          show_on_terminal(con, p.display_on, pictures, env, kitty_wait::for_answer, c.reach);
+          show_on_terminal(con, p.display_on, pictures, env, terminal_wait::for_answer, c.reach);
       EXPECT_EQ(waits.kitty_text_colour, !c.socket.empty());
       show_background_colour(con, p.display_on, c.background, env, waits.kitty_text_colour);
     }
