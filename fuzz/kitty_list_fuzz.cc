@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "os/processes.h"
 #include "terminal/kitty/json_text.h"
 #include "terminal/kitty/kitty_config.h"
 #include "terminal/kitty/kitty_windows.h"
-#include "terminal/process_tty.h"
 
 namespace {
 

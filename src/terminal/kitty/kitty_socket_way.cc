@@ -9,14 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "os/processes.h"
 #include "terminal/cell_placement.h"
 #include "terminal/kitty/kitty_background.h"
 #include "terminal/kitty/kitty_colours.h"
 #include "terminal/kitty/kitty_config.h"
 #include "terminal/kitty/kitty_socket.h"
 #include "terminal/kitty/kitty_windows.h"
-#include "terminal/process_tty.h"
 #include "terminal/text_colour.h"
+#include "terminal/tmux_clients.h"
 #include "terminal/x_window.h"
 
 namespace mok {

@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "os/processes.h"
 #include "os/terminal_query.h"
 #include "terminal/cell_placement.h"
 #include "terminal/konsole/konsole_wallpaper.h"
-#include "terminal/process_tty.h"
+#include "terminal/tmux_clients.h"
 
 namespace mok {
 

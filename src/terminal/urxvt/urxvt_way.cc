@@ -2,8 +2,9 @@
 
 #include <unistd.h>
 
+#include "os/processes.h"
 #include "terminal/kept_picture.h"
-#include "terminal/process_tty.h"
+#include "terminal/tmux_clients.h"
 #include "terminal/x_window.h"
 
 namespace mok {

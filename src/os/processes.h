@@ -1,5 +1,6 @@
-// Which terminal a process is seen on, from what Linux says of it under /proc: for telling
-// whether the console is a window of the kitty whose variables it inherited.
+// What Linux says of processes under /proc: the terminal a process is seen on, its parent, and
+// which process holds the master side of a pseudo-terminal; the parsing of its lines apart, for
+// tests and fuzzing.
 #pragma once
 
 #include <cstdint>
@@ -19,13 +20,6 @@ std::optional<uint64_t> tty_of_stat_line(const std::string& line);
 std::optional<long long> parent_process(long long pid);
 // The parent field of a /proc/PID/stat line.
 std::optional<long long> parent_of_stat_line(const std::string& line);
-
-// The terminals of the tmux clients attached to the session that shows the pane (TMUX_PANE,
-// "%N"), or where no pane is named to the session of a TMUX value ("socket,pid,session"), as
-// tmux itself lists them (`tmux -S socket list-clients`, within a second): a client of another
-// session of the same server does not show the pane.  Empty where there is none or it cannot be
-// told.
-std::vector<uint64_t> tmux_client_ttys(const std::string& tmux, const std::string& pane);
 
 // The index N of a pseudo-terminal /dev/pts/N from its device number, or nothing for any other
 // device.
