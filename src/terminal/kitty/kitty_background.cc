@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "terminal/kitty/kitty_message.h"
 #include "terminal/terminal_graphics.h"
 
 namespace mok {
@@ -14,25 +15,18 @@ namespace {
 // PNG bytes in one remote-control message, at most: what kitty takes for a chunk.
 constexpr std::size_t background_chunk_size = 512;
 
-// kitty checks that the version a message names is one it knows; the oldest with everything
-// used here.
-constexpr const char* kitty_version = "[0,26,5]";
-
 // One set-background-image message.  kitty 0.26 reads the window to act on from "match_window"
 // and later versions from "match", so both carry it.
 std::string background_message(const std::string& data, const std::string& window_match,
                                const std::string& async_id, bool no_response) {
   const std::string match = window_match.empty() ? "null" : "\"" + window_match + "\"";
-  std::string m = "\x1bP@kitty-cmd{\"cmd\":\"set-background-image\",\"version\":";
-  m += kitty_version;
-  m += ",\"no_response\":";
-  m += no_response ? "true" : "false";
+  std::string m;
   if (!async_id.empty()) m += ",\"async\":\"" + async_id + "\"";
   m += ",\"payload\":{\"data\":\"" + data +
        "\",\"layout\":\"clamped\",\"configured\":false,\"all\":false,\"match\":" + match;
   if (!window_match.empty()) m += ",\"match_window\":" + match;
-  m += "}}\x1b\\";
-  return m;
+  m += "}";
+  return kitty_message("set-background-image", no_response, m);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "terminal/kitty/kitty_message.h"
+
 namespace mok {
 
 namespace {
@@ -114,14 +116,12 @@ kitty_colour read_kitty_colour(const std::string& value) {
 std::string kitty_set_foreground_message(rgb8 colour, const std::string& window_match,
                                          bool no_response) {
   const long value = static_cast<long>(colour.r) << 16 | colour.g << 8 | colour.b;
-  std::string m = "\x1bP@kitty-cmd{\"cmd\":\"set-colors\",\"version\":[0,26,5],\"no_response\":";
-  m += no_response ? "true" : "false";
-  m += ",\"payload\":{\"colors\":{\"foreground\":" + std::to_string(value) + "},";
+  std::string m = ",\"payload\":{\"colors\":{\"foreground\":" + std::to_string(value) + "},";
   // The match is "id:" and digits, as choose_terminal_plan makes it.
   m += window_match.empty() ? "\"match_window\":null,\"all\":true"
                             : "\"match_window\":\"" + window_match + "\",\"all\":false";
-  m += ",\"configured\":false,\"reset\":false}}\x1b\\";
-  return m;
+  m += ",\"configured\":false,\"reset\":false}";
+  return kitty_message("set-colors", no_response, m);
 }
 
 }  // namespace mok

@@ -13,13 +13,14 @@
 #include <cstddef>
 #include <cstring>
 
+#include "terminal/kitty/kitty_message.h"
+
 namespace mok {
 
 namespace {
 
 using clock = std::chrono::steady_clock;
 
-const char answer_start[] = "\x1bP@kitty-cmd";
 const char answer_end[] = "\x1b\\";
 
 // An answer to a command that changes something is short; one longer than this is no answer of
@@ -109,12 +110,14 @@ bool receive_answer(int fd, clock::time_point deadline, std::size_t max_answer, 
   std::size_t start = std::string::npos, looked = 0;
   for (;;) {
     if (start == std::string::npos) {
-      start = in.find(answer_start, looked);
-      looked = in.size() >= sizeof answer_start ? in.size() - (sizeof answer_start - 1) : 0;
-      if (start != std::string::npos) looked = start + sizeof answer_start - 1;
+      start = in.find(kitty_message_start, looked);
+      looked = in.size() >= sizeof kitty_message_start
+                   ? in.size() - (sizeof kitty_message_start - 1)
+                   : 0;
+      if (start != std::string::npos) looked = start + sizeof kitty_message_start - 1;
     }
     if (start != std::string::npos) {
-      const std::size_t body = start + sizeof answer_start - 1;
+      const std::size_t body = start + sizeof kitty_message_start - 1;
       const std::size_t end = in.find(answer_end, std::max(looked, body));
       if (end != std::string::npos) {
         // The answer may be a long list: it is cut out of what came rather than copied.

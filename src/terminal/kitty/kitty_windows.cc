@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "terminal/kitty/json_text.h"
+#include "terminal/kitty/kitty_message.h"
 
 namespace mok {
 
@@ -38,7 +39,7 @@ int half_left_over(int length, int count, int cell) {
 }  // namespace
 
 std::string kitty_ls_message() {
-  return "\x1bP@kitty-cmd{\"cmd\":\"ls\",\"version\":[0,26,5],\"no_response\":false}\x1b\\";
+  return kitty_message("ls", false);
 }
 
 std::optional<std::vector<kitty_os_window>> read_kitty_ls(const std::string& answer) {
