@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "base64.h"
+#include "terminal/cell_placement.h"
+#include "terminal/kitty/kitty_background.h"
 #include "terminal/terminal_graphics.h"
 #include "terminal/terminal_picture.h"
 
