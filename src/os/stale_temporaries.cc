@@ -67,4 +67,14 @@ bool remove_stale_temporaries(int dir_fd, const char* prefix, const std::string&
   return left;
 }
 
+bool remove_stale_temporaries_in(const std::string& folder, const char* prefix,
+                                 const std::string& keep_name, const uint8_t* start,
+                                 std::size_t start_size) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool left = remove_stale_temporaries(fd, prefix, keep_name, start, start_size);
+  ::close(fd);
+  return left;
+}
+
 }  // namespace mok

@@ -19,4 +19,9 @@ constexpr long stale_after_seconds = 10 * 60;
 bool remove_stale_temporaries(int dir_fd, const char* prefix, const std::string& keep_name,
                               const uint8_t* start, std::size_t start_size);
 
+// The same in the folder at path, where it can be opened; false where it cannot.
+bool remove_stale_temporaries_in(const std::string& folder, const char* prefix,
+                                 const std::string& keep_name, const uint8_t* start,
+                                 std::size_t start_size);
+
 }  // namespace mok

@@ -3,7 +3,6 @@
 #include "terminal/kitty/kitty_socket.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "os/ready_wait.h"
 #include "terminal/kitty/kitty_message.h"
 
 namespace mok {
@@ -26,24 +26,6 @@ const char answer_end[] = "\x1b\\";
 // An answer to a command that changes something is short; one longer than this is no answer of
 // kitty's to it.
 constexpr std::size_t max_short_answer = std::size_t{64} * 1024;
-
-// Milliseconds left until the deadline, 0 once it has passed; rounded up, so that a poll that
-// timed out ended at the deadline, not a fraction of a millisecond before it.
-int remaining_ms(clock::time_point deadline) {
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - clock::now());
-  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
-}
-
-// Waits until fd is ready for `events` or the deadline passes.
-bool wait_for(int fd, short events, clock::time_point deadline) {
-  for (;;) {
-    pollfd p{fd, events, 0};
-    const int n = ::poll(&p, 1, remaining_ms(deadline));
-    if (n > 0) return (p.revents & (events | POLLHUP | POLLERR)) != 0;
-    if (n == 0) return false;
-    if (errno != EINTR) return false;
-  }
-}
 
 // Whether the process listening at the other end runs as this user, as the kernel noted it
 // when the connection was made.  The address is named by a variable and may be one another user
@@ -94,7 +76,7 @@ bool send_all(int fd, const std::string& bytes, clock::time_point deadline) {
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (!wait_for(fd, POLLOUT, deadline)) return false;
+      if (!wait_ready(fd, ready_for::writing, deadline)) return false;
     } else {
       return false;
     }
@@ -128,7 +110,7 @@ bool receive_answer(int fd, clock::time_point deadline, std::size_t max_answer, 
       }
       looked = std::max(body, in.size() > 0 ? in.size() - 1 : 0);
     }
-    if (in.size() > max_answer || !wait_for(fd, POLLIN, deadline)) return false;
+    if (in.size() > max_answer || !wait_ready(fd, ready_for::reading, deadline)) return false;
     char buffer[16384];
     const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
     if (n > 0) {

@@ -1,6 +1,5 @@
 #include "terminal/konsole/konsole_wallpaper.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 #include <utility>
 
 #include "os/control_bytes.h"
+#include "os/dated_entries.h"
 #include "os/held_signals.h"
 #include "os/stale_temporaries.h"
 #include "os/text_file.h"
@@ -52,32 +52,16 @@ std::optional<std::size_t> size_of(const std::string& path) {
   return static_cast<std::size_t>(st.st_size);
 }
 
-// A name of mok's own with its file's last change, as the folder holds it.
-struct dated_name {
-  struct timespec changed;
-  std::string name;
-};
-
 // mok's files in a folder (those named NAME + suffix where NAME is a mok scheme's), the newest
-// first.
-std::vector<dated_name> mok_files_newest_first(const std::string& folder,
-                                               const std::string& suffix) {
-  std::vector<dated_name> found;
-  DIR* d = ::opendir(folder.c_str());
-  if (d == nullptr) return {};
-  while (const dirent* e = ::readdir(d)) {
-    const std::string file = e->d_name;
-    if (file.size() <= suffix.size() ||
-        file.compare(file.size() - suffix.size(), suffix.size(), suffix) != 0) {
-      continue;
-    }
-    std::string name = file.substr(0, file.size() - suffix.size());
-    struct stat st {};
-    if (!is_mok_scheme(name) || ::lstat((folder + "/" + file).c_str(), &st) != 0) continue;
-    found.push_back({st.st_mtim, std::move(name)});
+// first, each by its NAME.
+std::vector<dated_entry> mok_files_newest_first(const std::string& folder,
+                                                const std::string& suffix) {
+  std::vector<dated_entry> found;
+  for (dated_entry& e : dated_entries(folder, suffix)) {
+    e.name.resize(e.name.size() - suffix.size());
+    if (is_mok_scheme(e.name)) found.push_back(std::move(e));
   }
-  ::closedir(d);
-  std::sort(found.begin(), found.end(), [](const dated_name& a, const dated_name& b) {
+  std::sort(found.begin(), found.end(), [](const dated_entry& a, const dated_entry& b) {
     if (a.changed.tv_sec != b.changed.tv_sec) return a.changed.tv_sec > b.changed.tv_sec;
     if (a.changed.tv_nsec != b.changed.tv_nsec) return a.changed.tv_nsec > b.changed.tv_nsec;
     return a.name < b.name;
@@ -105,7 +89,8 @@ void prune_wallpapers(const konsole_env& env, const std::string& name,
                       const std::vector<uint8_t>& png) {
   const std::time_t now = std::time(nullptr);
   std::size_t kept = 1;  // the one just written or dated
-  for (const dated_name& old : mok_files_newest_first(env.data_home + "/konsole", ".colorscheme")) {
+  for (const dated_entry& old :
+       mok_files_newest_first(env.data_home + "/konsole", ".colorscheme")) {
     if (old.name == name) continue;
     if (kept < kept_wallpapers) {
       ++kept;
@@ -120,7 +105,7 @@ void prune_wallpapers(const konsole_env& env, const std::string& name,
     }
   }
   const std::string pictures = env.state_folder + "/konsole";
-  for (const dated_name& picture : mok_files_newest_first(pictures, ".png")) {
+  for (const dated_entry& picture : mok_files_newest_first(pictures, ".png")) {
     struct stat st {};
     const std::string path = konsole_picture_path(env, picture.name);
     if (picture.name == name || now - picture.changed.tv_sec < konsole_grace_seconds ||
@@ -134,10 +119,7 @@ void prune_wallpapers(const konsole_env& env, const std::string& name,
   for (const auto& [folder, kind, start_size] :
        {std::tuple{env.data_home + "/konsole", &scheme_kind, std::size_t{0}},
         std::tuple{pictures, &picture_kind, std::min(png.size(), png_signature_size)}}) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) continue;
-    remove_stale_temporaries(fd, kind->temporary_prefix, "", png.data(), start_size);
-    ::close(fd);
+    remove_stale_temporaries_in(folder, kind->temporary_prefix, "", png.data(), start_size);
   }
 }
 
