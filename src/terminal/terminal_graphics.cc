@@ -2,20 +2,14 @@
 
 #include <cstring>
 
+#include "os/whole_number.h"
+
 namespace mok {
 
 namespace {
 
 bool starts_with(const std::string& s, const char* prefix) {
   return s.compare(0, std::strlen(prefix), prefix) == 0;
-}
-
-bool all_digits(const std::string& s) {
-  if (s.empty() || s.size() > 9) return false;
-  for (char c : s) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
 }
 
 bool inside_tmux(const terminal_env& env) {
@@ -62,7 +56,7 @@ terminal_plan choose_terminal_plan(const terminal_env& env, bool console_is_term
     plan.tmux_passthrough = tmux;
     return plan;
   }
-  if (starts_with(env.kitty_listen_on, "unix:") && all_digits(env.kitty_window_id)) {
+  if (starts_with(env.kitty_listen_on, "unix:") && whole_number(env.kitty_window_id, 9)) {
     plan.socket = true;
     plan.socket_address = env.kitty_listen_on;
     plan.window_match = "id:" + env.kitty_window_id;

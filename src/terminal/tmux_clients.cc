@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "os/run_program.h"
+#include "os/whole_number.h"
 
 namespace mok {
 
@@ -30,9 +31,7 @@ std::vector<uint64_t> tmux_client_ttys(const std::string& tmux, const std::strin
   if (socket_end == std::string::npos || socket_end == 0) return ttys;
   // The pane follows itself into another session (move-pane); where it is not named, the
   // session the pane's shell was started in.
-  const auto number = [](const std::string& s) {
-    return !s.empty() && s.size() <= 9 && s.find_first_not_of("0123456789") == std::string::npos;
-  };
+  const auto number = [](const std::string& s) { return whole_number(s, 9).has_value(); };
   std::string target;
   if (pane.size() > 1 && pane[0] == '%' && number(pane.substr(1))) {
     target = pane;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "os/processes.h"
+#include "os/whole_number.h"
 #include "terminal/cell_placement.h"
 #include "terminal/kitty/kitty_background.h"
 #include "terminal/kitty/kitty_colours.h"
@@ -53,17 +54,6 @@ void set_picture_cells(socket_target& target, const kitty_os_window& w,
   }
 }
 
-// A whole number, or nothing.
-std::optional<unsigned long long> number_of(const std::string& s) {
-  if (s.empty() || s.size() > 18) return std::nullopt;
-  unsigned long long v = 0;
-  for (const char c : s) {
-    if (c < '0' || c > '9') return std::nullopt;
-    v = v * 10 + static_cast<unsigned>(c - '0');
-  }
-  return v;
-}
-
 // The console's own OS window, told without asking kitty for its list, where that can be told:
 // the kitty at the socket's other end (of this user) holds the master side of the console's
 // terminal, so the console is the window KITTY_WINDOW_ID names; and where kitty centres its
@@ -104,7 +94,7 @@ std::optional<socket_target> own_window_unlisted(console& con, bool display_on,
     return own;
   }
 
-  const std::optional<unsigned long long> x_window = number_of(env.x_window_id);
+  const std::optional<unsigned long long> x_window = whole_number(env.x_window_id, 18);
   const std::optional<console::window_size> cells = con.terminal_size();
   const std::optional<cell_size> cell = console_cell(con);
   if (!x_window || *x_window == 0 || *x_window > UINT32_MAX || !cells || !cell) return std::nullopt;

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "os/whole_number.h"
+
 namespace mok {
 
 namespace {
@@ -46,12 +48,9 @@ std::optional<std::string> key_of(const std::string& line) {
 }
 
 int number_or(const std::optional<std::string>& v, int otherwise, int lowest, int highest) {
-  if (!v || v->empty() || v->size() > 4) return otherwise;
-  int n = 0;
-  for (const char c : *v) {
-    if (c < '0' || c > '9') return otherwise;
-    n = n * 10 + (c - '0');
-  }
+  const std::optional<unsigned long long> digits = v ? whole_number(*v, 4) : std::nullopt;
+  if (!digits) return otherwise;
+  const int n = static_cast<int>(*digits);  // four digits at most
   return n < lowest || n > highest ? otherwise : n;
 }
 

@@ -4,6 +4,7 @@
 
 #include "os/processes.h"
 #include "os/text_file.h"
+#include "os/whole_number.h"
 #include "terminal/kept_picture.h"
 #include "terminal/x_window.h"
 
@@ -41,14 +42,9 @@ std::optional<uint8_t> channel(const std::string& s, std::size_t at, std::size_t
 }
 
 std::optional<uint32_t> window_number(const std::string& s) {
-  if (s.empty() || s.size() > 10) return std::nullopt;
-  unsigned long long v = 0;
-  for (const char c : s) {
-    if (c < '0' || c > '9') return std::nullopt;
-    v = v * 10 + static_cast<unsigned>(c - '0');
-  }
-  if (v == 0 || v > UINT32_MAX) return std::nullopt;
-  return static_cast<uint32_t>(v);
+  const std::optional<unsigned long long> v = whole_number(s, 10);
+  if (!v || *v == 0 || *v > UINT32_MAX) return std::nullopt;
+  return static_cast<uint32_t>(*v);
 }
 
 // The background colour mlterm's command line gives it (-b COLOUR, --bg=COLOUR, --bg COLOUR).

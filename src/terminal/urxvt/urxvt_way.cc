@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "os/processes.h"
+#include "os/whole_number.h"
 #include "terminal/kept_picture.h"
 #include "terminal/tmux_clients.h"
 #include "terminal/x_window.h"
@@ -12,14 +13,9 @@ namespace mok {
 namespace {
 
 std::optional<uint32_t> window_number(const std::string& s) {
-  if (s.empty() || s.size() > 10) return std::nullopt;
-  unsigned long long v = 0;
-  for (const char c : s) {
-    if (c < '0' || c > '9') return std::nullopt;
-    v = v * 10 + static_cast<unsigned>(c - '0');
-  }
-  if (v == 0 || v > UINT32_MAX) return std::nullopt;
-  return static_cast<uint32_t>(v);
+  const std::optional<unsigned long long> v = whole_number(s, 10);
+  if (!v || *v == 0 || *v > UINT32_MAX) return std::nullopt;
+  return static_cast<uint32_t>(*v);
 }
 
 // The terminals the console shows on, as /dev/pts indices.
