@@ -1,17 +1,13 @@
 #include "terminal/konsole/konsole_wallpaper.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <ctime>
 #include <tuple>
 #include <utility>
 
 #include "os/control_bytes.h"
 #include "os/dated_entries.h"
+#include "os/file_entry.h"
 #include "os/held_signals.h"
 #include "os/stale_temporaries.h"
 #include "os/text_file.h"
@@ -45,13 +41,6 @@ std::optional<std::string> read_konsole_file(const konsole_env& env, const std::
   return std::nullopt;
 }
 
-// The size of the regular file at path, or nothing.
-std::optional<std::size_t> size_of(const std::string& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  return static_cast<std::size_t>(st.st_size);
-}
-
 // mok's files in a folder (those named NAME + suffix where NAME is a mok scheme's), the newest
 // first, each by its NAME.
 std::vector<dated_entry> mok_files_newest_first(const std::string& folder,
@@ -72,8 +61,8 @@ std::vector<dated_entry> mok_files_newest_first(const std::string& folder,
 // True when the file at path was last changed within the grace period (or cannot be looked at,
 // which leaves it to a later run).
 bool young(const std::string& path, std::time_t now) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) != 0 || now - st.st_mtime < konsole_grace_seconds;
+  const std::optional<std::time_t> changed = last_change(path);
+  return !changed || now - *changed < konsole_grace_seconds;
 }
 
 // A scheme's picture where runs before this one kept it, beside the display file.
@@ -99,21 +88,19 @@ void prune_wallpapers(const konsole_env& env, const std::string& name,
     // Looked at again: a run may have dated it since the folder was read.
     const std::string scheme = konsole_scheme_path(env, old.name);
     if (young(scheme, now)) continue;
-    if (::unlink(scheme.c_str()) == 0 || errno == ENOENT) {
-      ::unlink(konsole_picture_path(env, old.name).c_str());
-      ::unlink(former_picture_path(env, old.name).c_str());
+    if (remove_entry(scheme)) {
+      remove_entry(konsole_picture_path(env, old.name));
+      remove_entry(former_picture_path(env, old.name));
     }
   }
   const std::string pictures = env.state_folder + "/konsole";
   for (const dated_entry& picture : mok_files_newest_first(pictures, ".png")) {
-    struct stat st {};
     const std::string path = konsole_picture_path(env, picture.name);
     if (picture.name == name || now - picture.changed.tv_sec < konsole_grace_seconds ||
-        ::lstat(konsole_scheme_path(env, picture.name).c_str(), &st) == 0 || errno != ENOENT ||
-        young(path, now)) {
+        !entry_gone(konsole_scheme_path(env, picture.name)) || young(path, now)) {
       continue;
     }
-    ::unlink(path.c_str());
+    remove_entry(path);
   }
   constexpr std::size_t png_signature_size = 8;
   for (const auto& [folder, kind, start_size] :
@@ -183,9 +170,9 @@ std::optional<std::string> konsole_show_wallpaper(const konsole_env& env,
   // The name says what the files hold: where both are there at their sizes (a run at every
   // shell start, the same picture as the last run's), the scheme is only dated now, for the
   // order in which old ones go.  Else the picture first.
-  const bool there = size_of(konsole_picture_path(env, name)) == png.size() &&
-                     size_of(konsole_scheme_path(env, name)) == scheme->size() &&
-                     ::utimensat(AT_FDCWD, konsole_scheme_path(env, name).c_str(), nullptr, 0) == 0;
+  const bool there = regular_file_size(konsole_picture_path(env, name)) == png.size() &&
+                     regular_file_size(konsole_scheme_path(env, name)) == scheme->size() &&
+                     date_now(konsole_scheme_path(env, name));
   if (!there &&
       (!write_whole_file(konsole_picture_path(env, name), png, picture_kind).ok ||
        !write_whole_file(konsole_scheme_path(env, name),
