@@ -5,7 +5,7 @@
    and then painted back, so that the commands around it find the picture they expect).  Lines
    of the same name pool their times.  Standard output and error go to /dev/null.  Prints, for
    each name, the median of its times in milliseconds and its lower and upper quartiles.
-   Usage: interleave RUNS SPEC   where each line of SPEC is NAME|ARG0 ARG1 ... (split at spaces;
+   Usage: interleave RUNS COMMANDS   where each line of COMMANDS is NAME|ARG0 ARG1 ... (split at spaces;
    ARG0 a path). */
 #define _GNU_SOURCE
 #include <fcntl.h>
@@ -46,19 +46,19 @@ static double at_fraction(double* v, int n, double f) {
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    fputs("usage: interleave RUNS SPEC\n", stderr);
+    fputs("usage: interleave RUNS COMMANDS\n", stderr);
     return 2;
   }
   const int runs = atoi(argv[1]);
-  FILE* spec = fopen(argv[2], "r");
-  if (runs <= 0 || spec == NULL) {
-    fputs("interleave: bad runs or spec\n", stderr);
+  FILE* commands = fopen(argv[2], "r");
+  if (runs <= 0 || commands == NULL) {
+    fputs("interleave: bad runs or commands file\n", stderr);
     return 2;
   }
   struct command commands[max_commands];
   int count = 0;
   char line[8192];
-  while (count < max_commands && fgets(line, sizeof line, spec) != NULL) {
+  while (count < max_commands && fgets(line, sizeof line, commands) != NULL) {
     line[strcspn(line, "\n")] = '\0';
     if (line[0] == '\0') continue;
     struct command* c = &commands[count];
@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
     if (n == 0 || c->times == NULL) return 2;
     ++count;
   }
-  fclose(spec);
+  fclose(commands);
 
   posix_spawn_file_actions_t quiet;
   posix_spawn_file_actions_init(&quiet);

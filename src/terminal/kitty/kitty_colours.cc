@@ -24,26 +24,26 @@ bool int_space(char c) {
   return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-// "#" and its spec: Python's len() counts characters, not bytes; the primaries are the runs of
+// "#" and the digits after it: Python's len() counts characters, not bytes; the primaries are the runs of
 // hex digits a third of that long that re.findall finds, each a digit doubled or the first two.
 // Fewer than three leave the rest 0, as kitty's Color does.
-kitty_colour read_sharp(const std::string& spec) {
+kitty_colour read_sharp(const std::string& digits) {
   std::size_t characters = 0;
-  for (const char c : spec) {
+  for (const char c : digits) {
     if ((static_cast<unsigned char>(c) & 0xc0) != 0x80) ++characters;
   }
   if (characters != 3 && characters != 6 && characters != 9 && characters != 12) return {};
   const std::size_t part = characters / 3;
   std::vector<int> primaries;
-  for (std::size_t at = 0; at + part <= spec.size() && primaries.size() < 3;) {
+  for (std::size_t at = 0; at + part <= digits.size() && primaries.size() < 3;) {
     std::size_t n = 0;
-    while (n < part && hex_value(spec[at + n]) >= 0) ++n;
+    while (n < part && hex_value(digits[at + n]) >= 0) ++n;
     if (n < part) {
       ++at;
       continue;
     }
-    primaries.push_back(part == 1 ? hex_value(spec[at]) * 17
-                                  : hex_value(spec[at]) * 16 + hex_value(spec[at + 1]));
+    primaries.push_back(part == 1 ? hex_value(digits[at]) * 17
+                                  : hex_value(digits[at]) * 16 + hex_value(digits[at + 1]));
     at += part;
   }
   primaries.resize(3, 0);
@@ -79,11 +79,11 @@ std::optional<int> read_rgb_primary(const std::string& part) {
   return (sign * v + 256) % 256;
 }
 
-kitty_colour read_rgb(const std::string& spec) {
+kitty_colour read_rgb(const std::string& fields) {
   std::vector<std::string> parts;
   for (std::size_t at = 0;;) {
-    const std::size_t slash = spec.find('/', at);
-    parts.push_back(spec.substr(at, slash == std::string::npos ? std::string::npos : slash - at));
+    const std::size_t slash = fields.find('/', at);
+    parts.push_back(fields.substr(at, slash == std::string::npos ? std::string::npos : slash - at));
     if (slash == std::string::npos) break;
     at = slash + 1;
   }

@@ -18,7 +18,7 @@ TEST(KittyColours, AColourAsKittyReadsIt) {
       {"#AbCdEf", colour(0xab, 0xcd, 0xef)},
       {"#123456789", colour(0x12, 0x45, 0x78)},
       {"#123456789abc", colour(0x12, 0x56, 0x9a)},
-      // Runs of hex digits a third as long as the spec, those missing 0.
+      // Runs of hex digits a third as long as the digits, those missing 0.
       {"#12g", colour(0x11, 0x22, 0)},
       {"#1g2345", colour(0x23, 0x45, 0)},
       {"#ggg", colour(0, 0, 0)},
