@@ -50,15 +50,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int runs = atoi(argv[1]);
-  FILE* commands = fopen(argv[2], "r");
-  if (runs <= 0 || commands == NULL) {
+  FILE* list = fopen(argv[2], "r");
+  if (runs <= 0 || list == NULL) {
     fputs("interleave: bad runs or commands file\n", stderr);
     return 2;
   }
   struct command commands[max_commands];
   int count = 0;
   char line[8192];
-  while (count < max_commands && fgets(line, sizeof line, commands) != NULL) {
+  while (count < max_commands && fgets(line, sizeof line, list) != NULL) {
     line[strcspn(line, "\n")] = '\0';
     if (line[0] == '\0') continue;
     struct command* c = &commands[count];
@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
     if (n == 0 || c->times == NULL) return 2;
     ++count;
   }
-  fclose(commands);
+  fclose(list);
 
   posix_spawn_file_actions_t quiet;
   posix_spawn_file_actions_init(&quiet);
