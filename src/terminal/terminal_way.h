@@ -10,6 +10,7 @@
 #include "terminal/terminal_env.h"
 #include "terminal/terminal_graphics.h"
 #include "terminal/terminal_pictures.h"
+#include "terminal/x_window.h"
 
 namespace mok {
 
@@ -17,6 +18,11 @@ namespace mok {
 // does (a refusal then sends the picture over the terminal instead); a run at every shell start
 // does not wait, and counts a socket that took the bytes as kitty's yes.
 enum class terminal_wait { for_answer, no };
+
+// How long a run waits for the X server: as long as for kitty's answer where it waits for one.
+inline std::chrono::milliseconds x_limit(terminal_wait wait) {
+  return wait == terminal_wait::for_answer ? x_answer_limit : x_unanswered_answer_limit;
+}
 
 // Which of kitty's OS windows the background goes to: a painting run and the display switched
 // off reach every one, as the machine's one plane; --show the console's own, at its own cells.
@@ -66,6 +72,11 @@ struct way_result {
   static way_result send(std::string bytes) { return {kind::sent, std::move(bytes)}; }
   static way_result next() { return {kind::next, {}}; }
   static way_result stop() { return {kind::stop, {}}; }
+  // The bytes a way made, or the ways after it where it made none (the console is no terminal
+  // of that way's).
+  static way_result send_or_next(const std::optional<std::string>& bytes) {
+    return bytes ? send(*bytes) : next();
+  }
 };
 
 class picture_way {

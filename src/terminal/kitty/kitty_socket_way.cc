@@ -164,8 +164,7 @@ socket_result listed_targets(console& con, bool display_on, const terminal_env& 
   }
   if (display_on) {
     if (kitty_pid && layout.centred) {
-      const std::chrono::milliseconds limit =
-          wait == terminal_wait::for_answer ? x_answer_limit : x_unanswered_answer_limit;
+      const std::chrono::milliseconds limit = x_limit(wait);
       const x_window_reply x = x_window_sizes(env.x_display, ids, limit);
       if (x.waited_out) waits.x_server = limit;
       sizes = x.sizes;
@@ -198,10 +197,7 @@ socket_result show_over_socket(console& con, bool display_on, terminal_pictures&
   // round trip (a turn of kitty's loop); every OS window only the list names.
   std::optional<socket_target> own;
   if (reach == terminal_reach::own_window)
-    own = own_window_unlisted(
-        con, display_on, env, plan, kitty,
-        wait == terminal_wait::for_answer ? x_answer_limit : x_unanswered_answer_limit, waits,
-        config);
+    own = own_window_unlisted(con, display_on, env, plan, kitty, x_limit(wait), waits, config);
   if (own) {
     targets.push_back(*own);
     if (const std::optional<console::window_size> cells = con.terminal_size()) {

@@ -195,16 +195,6 @@ std::string mlterm_remove() {
 
 namespace {
 
-std::chrono::milliseconds x_limit(const showing& s) {
-  return s.wait == terminal_wait::for_answer ? x_answer_limit : x_unanswered_answer_limit;
-}
-
-// Where the console proves to be no such terminal's, the ways after it: what is sent without a
-// way of its own.
-way_result as_result(const std::optional<std::string>& bytes) {
-  return bytes ? way_result::send(*bytes) : way_result::next();
-}
-
 // mlterm's wall picture, where the console proves to be in one, as urxvt_bytes.
 std::optional<std::string> mlterm_bytes(console& con, bool display_on, terminal_pictures& pictures,
                                         const terminal_env& env, std::chrono::milliseconds x_limit,
@@ -238,11 +228,13 @@ bool mlterm_picture_way::applies(const showing& s) const {
 }
 
 way_result mlterm_picture_way::show(showing& s) {
-  return as_result(mlterm_bytes(s.con, true, s.pictures, s.env, x_limit(s), s.waits));
+  return way_result::send_or_next(
+      mlterm_bytes(s.con, true, s.pictures, s.env, x_limit(s.wait), s.waits));
 }
 
 way_result mlterm_picture_way::take_away(showing& s) {
-  return as_result(mlterm_bytes(s.con, false, s.pictures, s.env, x_limit(s), s.waits));
+  return way_result::send_or_next(
+      mlterm_bytes(s.con, false, s.pictures, s.env, x_limit(s.wait), s.waits));
 }
 
 }  // namespace mok

@@ -105,16 +105,6 @@ std::optional<std::string> urxvt_remove(const urxvt_env& env) {
 
 namespace {
 
-std::chrono::milliseconds x_limit(const showing& s) {
-  return s.wait == terminal_wait::for_answer ? x_answer_limit : x_unanswered_answer_limit;
-}
-
-// Where the console proves to be no such terminal's, the ways after it: what is sent without a
-// way of its own.
-way_result as_result(const std::optional<std::string>& bytes) {
-  return bytes ? way_result::send(*bytes) : way_result::next();
-}
-
 // rxvt-unicode's picture, where the console proves to be in one: over its whole window, at the
 // size X tells and the console's cells; the one clear pixel where the display is off, which
 // leaves the terminal's own background, never set by mok, all over.
@@ -158,11 +148,13 @@ bool urxvt_picture_way::applies(const showing& s) const {
 }
 
 way_result urxvt_picture_way::show(showing& s) {
-  return as_result(urxvt_bytes(s.con, true, s.pictures, s.env, x_limit(s), s.waits));
+  return way_result::send_or_next(
+      urxvt_bytes(s.con, true, s.pictures, s.env, x_limit(s.wait), s.waits));
 }
 
 way_result urxvt_picture_way::take_away(showing& s) {
-  return as_result(urxvt_bytes(s.con, false, s.pictures, s.env, x_limit(s), s.waits));
+  return way_result::send_or_next(
+      urxvt_bytes(s.con, false, s.pictures, s.env, x_limit(s.wait), s.waits));
 }
 
 }  // namespace mok
